@@ -1,0 +1,52 @@
+// Freed heap memory goes back to the system once the program is idle after work that freed much of it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include "platform/Heap.h"
+
+namespace {
+
+long residentPages()
+{
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident;
+}
+
+} // namespace
+
+TEST(HeapRelease, FreedBlocksBelowOneStillHeldGoBackOnceIdle)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator stands in for the C library's heap, which this checks";
+#endif
+    // 64 MB of blocks too small to be mapped on their own, written to, then freed below one block still held:
+    // the heap cannot shrink past that one, so the freed pages stay until given back.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 1024; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(64 * 1024)));
+        std::memset(blocks.back(), 1, 64 * 1024);
+    }
+    void* held = std::malloc(64);
+    for (char* block : blocks)
+        std::free(block);
+    const long before = residentPages(), freedPages = (64L << 20) / sysconf(_SC_PAGESIZE);
+    velquine::releaseFreedMemoryWhenIdle();
+    const QDeadlineTimer deadline(10000);
+    while (residentPages() >= before - freedPages / 2 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    EXPECT_LT(residentPages(), before - freedPages / 2);
+    std::free(held);
+}
