@@ -1,5 +1,6 @@
 #include "files/Database.h"
 
+#include "base/Descriptors.h"
 #include "base/FilePaths.h"
 #include "base/LockedFolder.h"
 #include "files/DocumentTables.h"
@@ -122,14 +123,8 @@ void copyFile(const fs::path& from, const fs::path& to)
             throwSystemError("cannot copy file", from, to, errno);
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = ::write(target.descriptor, buffer.data() + done, std::size_t(got - done));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                throwSystemError("cannot copy file", from, to, written < 0 ? errno : ENOSPC);
-            done += written;
-        }
+        if (!writeFully(target.descriptor, buffer.data(), std::size_t(got)))
+            throwSystemError("cannot copy file", from, to, errno);
     }
     const int descriptor = std::exchange(target.descriptor, -1);
     if (::close(descriptor) != 0)

@@ -8,6 +8,7 @@
 #include "files/QXZipArchiveExtraction.h"
 
 #include "files/QXZipArchiveInternal.h"
+#include "base/Descriptors.h"
 #include "base/Utf8.h"
 
 #include <fcntl.h>
@@ -69,23 +70,6 @@ void setModificationDate(const std::string& path, double seconds, bool& failed)
 std::string errnoText(int number)
 {
     return std::strerror(number);
-}
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -338,7 +322,7 @@ void Extraction::copyContents(const Entry& entry, int fd, int count)
             success_ = false;
             return;
         }
-        if (!writeAll(fd, buffer_.data(), static_cast<std::size_t>(count))) {
+        if (!writeFully(fd, buffer_.data(), static_cast<std::size_t>(count))) {
             failedWrite();
             return;
         }
@@ -380,7 +364,7 @@ void Extraction::copyStored(const Entry& entry, int fd, std::uint64_t offset)
             return;
         }
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), static_cast<uInt>(got));
-        if (!writeAll(fd, buffer_.data(), static_cast<std::size_t>(got))) {
+        if (!writeFully(fd, buffer_.data(), static_cast<std::size_t>(got))) {
             failedWrite();
             return;
         }

@@ -1,5 +1,6 @@
 #include "picture/PictureReader.h"
 
+#include "base/Descriptors.h"
 #include "picture/PictureDecoding.h"
 #include "picture/PictureMessages.h"
 #include "picture/PictureSandbox.h"
@@ -29,44 +30,16 @@ namespace {
 // The reply written when memory runs out where the reader cannot go on, made before any picture is read.
 QByteArray* outOfMemoryFrame = nullptr;
 
-bool readAll(int fd, char* into, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t got = ::read(fd, into, length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        length -= std::size_t(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char* from, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t put = ::write(fd, from, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        from += put;
-        length -= std::size_t(put);
-    }
-    return true;
-}
-
 std::optional<PictureRequest> nextRequest()
 {
     char header[PictureMessages::headerBytes];
-    if (!readAll(STDIN_FILENO, header, sizeof header))
+    if (!readFully(STDIN_FILENO, header, sizeof header))
         return std::nullopt;
     const std::uint64_t length = PictureMessages::bodyLength(header);
     if (length > PictureMessages::longestRequest + 64)
         return std::nullopt;
     QByteArray body(qsizetype(length), Qt::Uninitialized);
-    if (!readAll(STDIN_FILENO, body.data(), std::size_t(length)))
+    if (!readFully(STDIN_FILENO, body.data(), std::size_t(length)))
         return std::nullopt;
     return PictureMessages::request(body);
 }
@@ -152,7 +125,7 @@ std::string PictureReader::neededTooMuch(int memoryMegabytes)
 void PictureReader::answerOutOfMemory()
 {
     if (outOfMemoryFrame)
-        writeAll(STDOUT_FILENO, outOfMemoryFrame->constData(), std::size_t(outOfMemoryFrame->size()));
+        writeFully(STDOUT_FILENO, outOfMemoryFrame->constData(), std::size_t(outOfMemoryFrame->size()));
     ::_exit(0);
 }
 
@@ -190,7 +163,7 @@ int PictureReader::run(int argc, char** argv, bool (*allocationFailed)())
         reply.processorSeconds = processorSeconds(after) - processorSeconds(before);
         reply.grownKB = after.ru_maxrss - before.ru_maxrss;
         const QByteArray frame = PictureMessages::frame(reply);
-        if (!writeAll(STDOUT_FILENO, frame.constData(), std::size_t(frame.size())))
+        if (!writeFully(STDOUT_FILENO, frame.constData(), std::size_t(frame.size())))
             return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "platform/SafeSave.h"
 
+#include "base/Descriptors.h"
 #include "base/FilePaths.h"
 
 #include <QUuid>
@@ -109,17 +110,11 @@ bool writeAll(const std::string& path, std::string_view bytes)
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return false;
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int number = written < 0 ? errno : EIO;
-            ::close(descriptor);
-            errno = number;
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(written));
+    if (!writeFully(descriptor, bytes.data(), bytes.size())) {
+        const int number = errno;
+        ::close(descriptor);
+        errno = number;
+        return false;
     }
     return ::close(descriptor) == 0;
 }

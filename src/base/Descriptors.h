@@ -1,0 +1,17 @@
+#pragma once
+
+// Whole reads and writes on file descriptors: the system may move fewer bytes than asked, or be interrupted by a
+// signal, and these go on until every byte has moved.
+
+#include <cstddef>
+
+namespace velquine {
+
+// Writes all length bytes. False when the descriptor takes no more, with errno saying why (EIO where a write
+// took nothing without an error).
+bool writeFully(int descriptor, const char* bytes, std::size_t length);
+
+// Reads exactly length bytes. False at the end of the input before them, or on an error (errno says which).
+bool readFully(int descriptor, char* into, std::size_t length);
+
+} // namespace velquine
