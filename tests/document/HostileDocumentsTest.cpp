@@ -17,10 +17,10 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velquine;
@@ -284,6 +284,20 @@ TEST(HostileDocuments, CopiesLeftByKilledSavesAndOpensGoAtOnceUnlessHeld)
     fs::remove_all(foreign);
 }
 
+namespace {
+
+// Opens the map and saves it elsewhere within 20 s, then ends the process: 0 when both went through.
+[[noreturn]] void openAndSaveThenEnd(const std::string& path, const std::string& saved)
+{
+    ::alarm(20);
+    VQDocument document;
+    std::optional<std::string> error;
+    const bool opened = document.readFromURL(path, ownType, &error);
+    std::_Exit(opened && document.writeToURL(saved, ownType, &error) ? 0 : 1);
+}
+
+} // namespace
+
 // A node image that is an SVG naming a pipe (which a read would wait on for ever) opens and saves at once, and
 // draws none of what it names.
 TEST(HostileDocuments, AnSvgNodeImageNamingAPipeOpensAndSavesAtOnce)
@@ -298,19 +312,10 @@ TEST(HostileDocuments, AnSvgNodeImageNamingAPipeOpensAndSavesAtOnce)
                                                   + QByteArray::fromStdString(svg).toHex().toStdString() + "'");
     const sql::OptBinding images = sql::Connection::open(path)->scalar("SELECT count(*) FROM node_images");
     ASSERT_TRUE(images && std::get<std::int64_t>(*images) > 0) << "the map holds images";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(20);
-        VQDocument document;
-        std::optional<std::string> error;
-        const bool opened = document.readFromURL(path, ownType, &error);
-        const bool saved = opened && document.writeToURL(folder / "saved.radovudo", ownType, &error);
-        ::_exit(saved ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    // In this program started anew (a death test in the thread-safe style), which a hang ends after 20 s: a bare
+    // fork of it, threaded, could wait for ever on a lock another thread held at the fork.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(openAndSaveThenEnd(path, folder / "saved.radovudo"), ::testing::ExitedWithCode(0), "");
 }
 
 namespace {

@@ -8,11 +8,10 @@
 #include <QBuffer>
 #include <QImage>
 
-#include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -24,6 +23,15 @@ using namespace velquine::testing;
 namespace {
 
 // A 40 × 40 white image with an 20 × 20 picture laid over it at (10, 10), named by the address.
+[[noreturn]] void decodeAndEnd(const Image::Data& data, const std::function<void()>& prepare)
+{
+    if (prepare)
+        prepare();
+    ::alarm(10);
+    (void)Image::fromData(data);
+    std::_Exit(0);
+}
+
 std::string svgNaming(const std::string& address)
 {
     return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -64,20 +72,13 @@ int pixelsOf(const std::optional<Image>& image, QColor colour)
     return count;
 }
 
-// Decodes the bytes in a child process, which may take 10 s at most; 0 when it ended by itself within them.
-int decodesInTime(const Image::Data& data, const std::function<void()>& prepare = {})
+// Decodes the bytes in a child process, which may take 10 s at most, and expects it to end by itself within them.
+// The child is this program started anew (a death test in the thread-safe style): a bare fork of it, threaded,
+// could wait for ever on a lock another thread held at the fork.
+void expectDecodedInTime(const Image::Data& data, const char* what, const std::function<void()>& prepare = {})
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (prepare)
-            prepare();
-        ::alarm(10);
-        (void)Image::fromData(data);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(decodeAndEnd(data, prepare), ::testing::ExitedWithCode(0), "") << what;
 }
 
 std::string gzipped(const std::string& text)
@@ -104,14 +105,12 @@ TEST(SvgImageData, AnSvgImageDrawsFromItsOwnBytesAlone)
     Folder folder;
     const std::string fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(decodesInTime(bytesOf(svgNaming(fifo))), 0) << "a pipe nobody writes to";
-    EXPECT_EQ(decodesInTime(bytesOf(svgNaming("/dev/stdin")), [] {
-                  int ends[2];
-                  if (::pipe(ends) == 0)
-                      ::dup2(ends[0], STDIN_FILENO); // the writing end stays open: a read waits for ever
-              }),
-              0)
-        << "/dev/stdin with a writer";
+    expectDecodedInTime(bytesOf(svgNaming(fifo)), "a pipe nobody writes to");
+    expectDecodedInTime(bytesOf(svgNaming("/dev/stdin")), "/dev/stdin with a writer", [] {
+        int ends[2];
+        if (::pipe(ends) == 0)
+            ::dup2(ends[0], STDIN_FILENO); // the writing end stays open: a read waits for ever
+    });
 
     const std::string photo = folder / "photo.png";
     const QByteArray red = pngOf(Qt::red);
