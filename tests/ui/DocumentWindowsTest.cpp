@@ -318,6 +318,19 @@ struct DocumentWindowsTest : ::testing::Test {
         });
         poll->start(20);
     }
+    // Presses Ctrl+Q on the report as the active window, the one its keys act in. A window shown before it asks for
+    // the keyboard once the X server has mapped it, which can come after the report asked (and a question's window
+    // may have had it meanwhile), so the report asks until it has it. The report's QWindow::isActive() is no test
+    // of that: it holds while the window under the report has the keyboard too.
+    static void pressCtrlQOn(QMessageBox* report)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([report] {
+            if (!report->isActiveWindow())
+                report->activateWindow();
+            return report->isActiveWindow();
+        }));
+        QTest::keySequence(report, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
     // Ctrl+Q on the report of that name, left up over the window of the one map, unsaved, quits as the Quit command
     // does: Cancel on the question that comes keeps the window and the report, Don't Save ends the program.
     void expectCtrlQQuitsFrom(const char* objectName)
@@ -328,19 +341,13 @@ struct DocumentWindowsTest : ::testing::Test {
                 report = qobject_cast<QMessageBox*>(widget);
         ASSERT_TRUE(report) << objectName;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
-        // The keys go to the report as the active window (a question's window may have been active meanwhile).
-        const auto pressCtrlQ = [&report] {
-            report->activateWindow();
-            EXPECT_TRUE(QTest::qWaitFor([&report] { return report->isActiveWindow(); }));
-            QTest::keySequence(report, QKeySequence(Qt::CTRL | Qt::Key_Q));
-        };
         dialogs->answers = {SaveChangesAnswer::cancel};
-        pressCtrlQ();
+        pressCtrlQOn(report);
         EXPECT_EVENTUALLY_EQ(dialogs->asked, QStringList{QStringLiteral("quit? Untitled")});
         EXPECT_EQ(quits, 0);
         ASSERT_TRUE(report && report->isVisible());
         dialogs->answers = {SaveChangesAnswer::dontSave};
-        pressCtrlQ();
+        pressCtrlQOn(report);
         EXPECT_EVENTUALLY_EQ(quits, 1);
         EXPECT_TRUE(delegate.documentWindows().empty());
         EXPECT_FALSE(report);
@@ -622,12 +629,10 @@ TEST_F(DocumentWindowsTest, CtrlQOnTheReportOfAPartlyReadFileQuitsAsTheQuitComma
         if (widget->objectName() == QLatin1String("partlyReadMessage") && widget->isVisible())
             report = qobject_cast<QMessageBox*>(widget);
     ASSERT_TRUE(report);
-    report->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(report));
 
     // The questions of a quit come as they do elsewhere: Cancel keeps every window, and the report.
     dialogs->answers = {SaveChangesAnswer::cancel};
-    QTest::keySequence(report, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    pressCtrlQOn(report);
     EXPECT_EVENTUALLY_EQ(dialogs->asked, QStringList{QStringLiteral("quit? Untitled")});
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(delegate.documentWindows().size(), 2u);
@@ -635,7 +640,7 @@ TEST_F(DocumentWindowsTest, CtrlQOnTheReportOfAPartlyReadFileQuitsAsTheQuitComma
 
     // Don't Save: the windows close and the program ends. The outline just opened has nothing to ask about.
     dialogs->answers = {SaveChangesAnswer::dontSave, SaveChangesAnswer::dontSave};
-    QTest::keySequence(report, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    pressCtrlQOn(report);
     EXPECT_EVENTUALLY_EQ(quits, 1);
     EXPECT_TRUE(delegate.documentWindows().empty());
     EXPECT_FALSE(report);
@@ -748,7 +753,8 @@ TEST_F(DocumentWindowsTest, EveryWindowOpensWhollyOnTheScreensAvailableArea)
         QStringLiteral(VELQUINE_ARTEFACTS_DIR "/windows-on-a-small-screen.png"));
 
     // On a larger area new windows keep their size and cascade from the last one, back to the corner when the
-    // next step would leave the area.
+    // next step would leave the area. Each is made from the one before as the active window, as a user's Ctrl+N is:
+    // the X server hands a new window the keyboard some time after it is shown, later on a loaded machine.
     const QRect larger(40, 30, 1300, 900);
     workArea.reset();
     workArea.emplace(larger);
@@ -759,6 +765,7 @@ TEST_F(DocumentWindowsTest, EveryWindowOpensWhollyOnTheScreensAvailableArea)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         expected = i < 3 ? expected + QPoint(28, 28) : larger.topLeft();
         EXPECT_EQ(window->frameGeometry(), QRect(expected, QSize(1200, 800))) << i;
+        EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); })) << i;
     }
 }
 
