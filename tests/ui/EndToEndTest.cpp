@@ -27,6 +27,10 @@
 #include "document/DocumentFactory.h"
 #include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
+#include "document/VQDocumentFiles.h"
+#include "files/Database.h"
+#include "files/NodeGraphLoader.h"
+#include "files/QXZipArchive.h"
 #include "picture/CraftedPictures.h"
 #include "picture/PictureReader.h"
 #include "picture/PictureSandbox.h"
@@ -931,11 +935,19 @@ void writeMapOfPictures(const QString& path, const std::vector<QByteArray>& pict
         << error.value_or("");
 }
 
-// The bytes of the pictures the map's file holds, by the titles of their nodes.
+// The bytes of the pictures the map's file holds, by the titles of their nodes, every one as its database stores
+// it. (A document opened here would have its own readers decode the pictures they can in the time the open waits,
+// and keep the bytes of the others alone: which, on a busy machine, is chance.)
 std::map<std::string, QByteArray> picturesOfFile(const QString& path)
 {
+    QTemporaryDir folder;
+    const std::string entry(VQDocumentFiles::databaseFileName);
+    if (!QXZipArchive::unzipEntryAtPath(path.toStdString(), entry, folder.path().toStdString(), nullptr))
+        return {};
+    Graph graph;
+    loadNodeGraphFrom(graph, ProjectStyle::omaha(), Database::openForReading(folder.filePath(QString::fromStdString(entry)).toStdString()));
     std::map<std::string, QByteArray> pictures;
-    for (const Node& node : nodesOfFile(path))
+    for (const Node& node : graph.storedNodes())
         if (const Bytes* kept = node.keptPictureBytes())
             pictures[node.title] = QByteArray(reinterpret_cast<const char*>(kept->data()), qsizetype(kept->size()));
     return pictures;
@@ -1035,6 +1047,7 @@ TEST(EndToEnd, PicturesPastTheMemoryBoundOrWhoseDecoderCrashesAreReportedAndKept
     const QString map = home.filePath(QStringLiteral("Photos.radovudo"));
     writeMapOfPictures(map, {encoded(photo, "PNG"), encoded(photo, "JPEG")});
     const std::map<std::string, QByteArray> stored = picturesOfFile(map);
+    ASSERT_EQ(stored.size(), 2u);
     const QString reader = home.filePath(QStringLiteral("reader"));
     const auto useReader = [&](const QString& script) {
         QFile file(reader);
