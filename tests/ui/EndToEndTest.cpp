@@ -941,11 +941,11 @@ void writeMapOfPictures(const QString& path, const std::vector<QByteArray>& pict
 std::map<std::string, QByteArray> picturesOfFile(const QString& path)
 {
     QTemporaryDir folder;
-    const std::string entry(VQDocumentFiles::databaseFileName);
-    if (!QXZipArchive::unzipEntryAtPath(path.toStdString(), entry, folder.path().toStdString(), nullptr))
+    const std::string entry(VQDocumentFiles::databaseFileName), into = folder.path().toStdString();
+    if (!QXZipArchive::unzipEntryAtPath(path.toStdString(), entry, into, nullptr))
         return {};
     Graph graph;
-    loadNodeGraphFrom(graph, ProjectStyle::omaha(), Database::openForReading(folder.filePath(QString::fromStdString(entry)).toStdString()));
+    loadNodeGraphFrom(graph, ProjectStyle::omaha(), Database::openForReading(into + '/' + entry));
     std::map<std::string, QByteArray> pictures;
     for (const Node& node : graph.storedNodes())
         if (const Bytes* kept = node.keptPictureBytes())
