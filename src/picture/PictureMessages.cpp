@@ -72,9 +72,22 @@ private:
 constexpr std::uint64_t longestRefusal = 64 * 1024;
 constexpr std::uint64_t replyFields = 128;
 
+// A side of the box a reply's picture is fitted into: a million points when the request states none.
+double boxSide(double box)
+{
+    return box > 0 ? std::min(box, 1e6) : 1e6;
+}
+
 bool fitsBox(int pixels, double box)
 {
-    return pixels >= 0 && (box <= 0 || pixels <= int(std::min(box, 1e6)) + 1);
+    return pixels >= 0 && pixels <= int(boxSide(box));
+}
+
+// A side of a picture as fitting leaves it (isFittedInto): at least one point, within the box, and a pixel for
+// each whole point.
+bool fitted(int pixels, double points, double box)
+{
+    return std::isfinite(points) && points >= 1 && points <= boxSide(box) && pixels == int(points);
 }
 
 } // namespace
@@ -154,15 +167,16 @@ std::optional<PictureReply> PictureMessages::reply(const QByteArray& body, doubl
         || !reader.get(reply.taken) || !reader.get(reply.processorSeconds) || !reader.get(reply.grownKB)
         || !reader.get(width) || !reader.get(height) || !reader.get(pointsWidth) || !reader.get(pointsHeight)
         || !fitsBox(width, fitWidth) || !fitsBox(height, fitHeight)
-        || !reader.get(rows, std::uint64_t(width) * std::uint64_t(height) * 4) || !reader.atEnd())
+        || !reader.get(rows, std::uint64_t(width) * std::uint64_t(height) * 4) || !reader.atEnd() || reply.taken < 0)
         return std::nullopt;
     reply.outcome = PictureReply::Outcome(outcome);
     reply.refusal = refusal.toStdString();
     reply.stated = QSize(statedWidth, statedHeight);
     if (reply.outcome != PictureReply::Outcome::picture)
         return reply;
-    if (width <= 0 || height <= 0 || rows.size() != qsizetype(width) * height * 4 || !std::isfinite(pointsWidth)
-        || !std::isfinite(pointsHeight) || !(pointsWidth > 0) || !(pointsHeight > 0))
+    // Every row whole, and the points those the raster is shown at, within the box.
+    if (width <= 0 || height <= 0 || rows.size() != qsizetype(width) * height * 4
+        || !fitted(width, pointsWidth, fitWidth) || !fitted(height, pointsHeight, fitHeight))
         return std::nullopt;
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())

@@ -4,7 +4,8 @@
 // (a picture's bytes, what is left of the budget, the box to fit it into), the reader answers with the fitted
 // pixels or the reason it refused them. Each message is a frame: its length in eight bytes, then its body.
 // Every number is little-endian. The program reads a reply as it would a file from outside: a frame too long
-// for what was asked, or pixels that do not match their size, are no reply.
+// for what was asked, pixels that do not match their size, a picture not shown at the size of its pixels or
+// larger than the box, or pixels taken from the budget that are fewer than none, are no reply.
 
 #include <QByteArray>
 #include <QImage>

@@ -43,6 +43,20 @@ TEST(PictureChecks, ATiffWhoseListsOfStripsRunPastItsEndIsDamaged)
                                                       "states 8 entries, more than the file holds.");
 }
 
+// A directory's last entry and a list of strip offsets may end where the file ends; a list one entry longer runs
+// past it.
+TEST(PictureChecks, ATiffIsReadToItsLastByteAndNoFurther)
+{
+    const QByteArray ending = tiff({{256, 4, 1, 16}, {257, 4, 1, 16}}, {}).chopped(4); // no offset of a next directory
+    EXPECT_EQ(PictureChecks::inspect(ending).size, QSize(16, 16));
+    const auto listing = [](std::uint32_t entries) {
+        return tiff({{256, 4, 1, 16}, {257, 4, 1, 16}, {273, 4, entries, 62}, {279, 4, 1, 0}}, QByteArray(12, '\0'));
+    };
+    EXPECT_EQ(PictureChecks::inspect(listing(3)).refusal, "");
+    EXPECT_EQ(PictureChecks::inspect(listing(4)).refusal,
+              "The TIFF picture is damaged: its list of strip offsets states 4 entries, more than the file holds.");
+}
+
 // The numbers of an XPM picture's header, which its reader reads after any white space: 25 million pixels of 4
 // characters, to be read at every pixel.
 TEST(PictureChecks, AnXpmHeaderOfTabsIsRead)

@@ -4,6 +4,7 @@
 
 #include "platform/PictureReading.h"
 
+#include "picture/PictureMessages.h"
 #include "picture/PictureReader.h"
 
 #include "picture/PictureSandbox.h"
@@ -119,6 +120,36 @@ TEST(PictureReading, AReaderThatCrashesOrFailsRefusesThePictureAlone)
     EXPECT_TRUE(readAll(one, {})[0].image);
 }
 
+// Replies that lie are no replies: a 1 × 1 raster stated to show at 1e300 points, a raster larger than the box,
+// rows shorter than the raster they state, pixels taken from the budget fewer than none. A raster shown at the
+// points of its own pixels, whole or not, is taken.
+TEST(PictureReading, AReplyIsTakenOnlyAsFarAsItIsChecked)
+{
+    // A reply of the raster at the points, its rows cut short by some bytes.
+    const auto replying = [](QSize raster, QSizeF points, int cut = 0, std::int64_t taken = 0) {
+        PictureReply reply;
+        reply.outcome = PictureReply::Outcome::picture;
+        reply.taken = taken;
+        reply.bitmap = QImage(raster, QImage::Format_ARGB32_Premultiplied);
+        reply.points = points;
+        const std::uint32_t rows = std::uint32_t(raster.width() * raster.height() * 4), kept = rows - cut;
+        const QByteArray body = PictureMessages::frame(reply).mid(8).chopped(rows + 8) + littleEndian(kept)
+            + littleEndian(0) + QByteArray(kept, 'x');
+        Folder folder;
+        writeBytes(folder / "reply", (littleEndian(std::uint32_t(body.size())) + littleEndian(0) + body).toStdString());
+        FakeReader reader("head -c 20 >/dev/null; cat '" + folder / "reply" + "'; cat >/dev/null");
+        return readAll({bytesOf(pngOf(10, 10))}, {})[0];
+    };
+    EXPECT_EQ(replying({3, 2}, {3, 2}).image->pixelsWide(), 3);
+    EXPECT_EQ(replying({1, 1}, {1.5, 1.9}).image->size().width, 1.5);
+    for (const PictureRead& lie : {replying({1, 1}, {1e300, 1e300}), replying({1, 1}, {2, 1}),
+                                   replying({1025, 1}, {1025, 1}), replying({3, 2}, {3, 2}, 4),
+                                   replying({3, 2}, {3, 2}, 0, -1)}) {
+        EXPECT_FALSE(lie.image);
+        EXPECT_EQ(lie.refusal, PictureReading::crashed());
+    }
+}
+
 // Cancelled, stopped by the program's end, or past its deadline, a reading stops at once: the pictures it did
 // not read are not answered (or, at the deadline, refused as not read in time).
 TEST(PictureReading, AReadingStopsAtOnceWhenCancelledStoppedOrPastItsDeadline)
@@ -168,3 +199,4 @@ TEST(PictureReading, PicturesReadSideBySideComeBackInTheirPlaces)
     for (const auto& [index, width] : widths)
         EXPECT_EQ(width, int(index) + 1);
 }
+
