@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -195,16 +196,13 @@ std::string reasonOfEnd(int status, const PictureReading::Limits& limits)
 }
 
 // What the reader's answer says of the picture.
-PictureRead readOf(const PictureReply& reply, const PictureReading::Limits& limits, PictureBudget* budget)
+PictureRead readOf(const PictureReply& reply, const PictureReading::Limits& limits)
 {
     PictureRead read;
     read.answered = true;
     read.stated = reply.stated;
     read.processorSeconds = reply.processorSeconds;
     read.grownKB = reply.grownKB;
-    // A picture the reader had no memory for takes nothing.
-    if (budget && reply.taken > 0 && reply.outcome != PictureReply::Outcome::outOfMemory)
-        budget->take(std::min(reply.taken, budget->pixelsLeft()));
     switch (reply.outcome) {
     case PictureReply::Outcome::picture:
         read.image = Image(reply.bitmap, Size{reply.points.width(), reply.points.height()});
@@ -219,50 +217,119 @@ PictureRead readOf(const PictureReply& reply, const PictureReading::Limits& limi
     case PictureReply::Outcome::none:
         break;
     }
-    if (budget && !read.refusal.empty())
-        budget->noteRefusal(read.refusal);
     return read;
 }
 
-PictureRead refused(std::string reason, PictureBudget* budget)
+PictureRead refused(std::string reason)
 {
     PictureRead read;
     read.answered = true;
     read.refusal = std::move(reason);
-    if (budget)
-        budget->noteRefusal(read.refusal);
     return read;
 }
 
-} // namespace
+// One budget for the pictures of a reading, however many readers share them: each picture is charged in its
+// place among them, once those before it are, whichever reader reads it and whenever its answer comes. So the
+// pictures the budget refuses are the same whichever reader is quicker.
+//
+// A reader hands a picture to its process with what is left of the budget now (left()): at least what will be
+// left when the picture's turn comes, as the pictures before it still being read may take some. A picture the
+// process refuses for the budget would be refused in its turn all the same; one it decodes takes its pixels in
+// its turn (settle()), or is refused there as the process would have refused it, had it known what the pictures
+// before it took. A picture not shown takes nothing. A reader waits in settle() only for pictures before its
+// own, each read by a reader that is bounded in time, and a reader that stops passes over the pictures it will
+// not hand on (pass()): the others never wait for it.
+class PictureLedger {
+public:
+    PictureLedger(PictureBudget& budget, std::size_t pictures) : budget_(budget), settled_(pictures, false) { }
 
-void PictureReading::read(const std::vector<std::shared_ptr<const Bytes>>& pictures, const Limits& limits,
-                          PictureBudget* budget, const Arrived& arrived, const std::function<bool()>& shouldStop)
+    std::int64_t total() const { return budget_.total(); }
+    std::int64_t left()
+    {
+        const std::lock_guard lock(mutex_);
+        return budget_.pixelsLeft();
+    }
+    // Charges the answer to the picture at the place once every picture before it is settled: its pixels taken,
+    // or, when they no longer fit, the picture refused. False, settling nothing, when the reading stops first.
+    bool settle(std::size_t place, PictureRead& read, std::int64_t taken, const std::function<bool()>& stop)
+    {
+        std::unique_lock lock(mutex_);
+        while (next_ < place) {
+            if (stop())
+                return false;
+            turn_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        if (read.image && !budget_.take(std::max<std::int64_t>(taken, 0))) {
+            read.image.reset();
+            read.refusal = PictureDecoding::overBudget(budget_.total());
+        }
+        if (!read.refusal.empty())
+            budget_.noteRefusal(read.refusal);
+        markSettled(place);
+        return true;
+    }
+    // The picture at the place is not handed on: the pictures after it do not wait for it.
+    void pass(std::size_t place)
+    {
+        const std::lock_guard lock(mutex_);
+        markSettled(place);
+    }
+
+private:
+    void markSettled(std::size_t place)
+    {
+        settled_[place] = true;
+        while (next_ < settled_.size() && settled_[next_])
+            ++next_;
+        turn_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    PictureBudget& budget_;
+    std::vector<bool> settled_;
+    std::size_t next_ = 0; // the first picture not settled
+};
+
+// Reads the pictures at the places (in order) on the calling thread: PictureReading::read for a share of a
+// reading's pictures, the answers handed on with their places and charged to the ledger when there is one.
+void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, const std::vector<std::size_t>& places,
+                 const PictureReading::Limits& limits, PictureLedger* ledger, const PictureReading::Arrived& arrived,
+                 const std::function<bool()>& shouldStop)
 {
     const std::uint64_t generation = stopGeneration.load();
     const auto stop = [&] { return stopGeneration.load() != generation || (shouldStop && shouldStop()); };
+    // False when the reading stopped before the answer's turn came.
+    const auto handOn = [&](std::size_t place, PictureRead read, std::int64_t taken) {
+        if (ledger && !ledger->settle(place, read, taken, stop))
+            return false;
+        arrived(place, std::move(read));
+        return true;
+    };
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = limits.deadline.count() > 0 ? start + limits.deadline : Clock::time_point::max();
     std::unique_ptr<ReaderProcess> reader;
     QByteArray body;
-    for (std::size_t index = 0; index < pictures.size(); ++index) {
+    for (const std::size_t place : places) {
         if (stop())
             return;
         if (Clock::now() >= deadline) {
-            arrived(index, refused(pastDeadline(limits.deadline), budget));
+            if (!handOn(place, refused(PictureReading::pastDeadline(limits.deadline)), 0))
+                return;
             continue;
         }
-        const Bytes& bytes = *pictures[index];
+        const Bytes& bytes = *pictures[place];
         PictureRequest request;
         request.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        request.budgetTotal = budget ? budget->total() : -1;
-        request.budgetLeft = budget ? budget->pixelsLeft() : -1;
+        request.budgetTotal = ledger ? ledger->total() : -1;
+        request.budgetLeft = ledger ? ledger->left() : -1;
         request.fitWidth = limits.box.width();
         request.fitHeight = limits.box.height();
         if (!reader)
             reader = ReaderProcess::spawn(limits);
         if (!reader) {
-            arrived(index, refused(notStarted(), budget));
+            if (!handOn(place, refused(PictureReading::notStarted()), 0))
+                return;
             continue;
         }
         const Clock::time_point until = std::min(Clock::now() + limits.perPicture * PictureSandbox::slowdown(), deadline);
@@ -277,20 +344,37 @@ void PictureReading::read(const std::vector<std::shared_ptr<const Bytes>>& pictu
         if (exchanged == Exchange::answered)
             reply = PictureMessages::reply(body, request.fitWidth, request.fitHeight);
         if (reply) {
-            arrived(index, readOf(*reply, limits, budget));
+            // Its memory is left as the failure left it.
             if (reply->outcome == PictureReply::Outcome::outOfMemory)
-                reader.reset(); // its memory is left as the failure left it
+                reader.reset();
+            if (!handOn(place, readOf(*reply, limits), reply->taken))
+                return;
             continue;
         }
         // An answer that is none (too long for what was asked, or not one at all) is the reader's failure.
         std::string reason = exchanged == Exchange::timedOut
-            ? (until == deadline ? pastDeadline(limits.deadline) : PictureReader::tookTooLong(limits.processorSeconds))
+            ? (until == deadline ? PictureReading::pastDeadline(limits.deadline)
+                                 : PictureReader::tookTooLong(limits.processorSeconds))
             : exchanged == Exchange::ended ? reasonOfEnd(reader->ended(), limits)
-                                           : crashed();
+                                           : PictureReading::crashed();
         reader->end();
         reader.reset();
-        arrived(index, refused(std::move(reason), budget));
+        if (!handOn(place, refused(std::move(reason)), 0))
+            return;
     }
+}
+
+} // namespace
+
+void PictureReading::read(const std::vector<std::shared_ptr<const Bytes>>& pictures, const Limits& limits,
+                          PictureBudget* budget, const Arrived& arrived, const std::function<bool()>& shouldStop)
+{
+    std::vector<std::size_t> places(pictures.size());
+    std::iota(places.begin(), places.end(), std::size_t(0));
+    std::optional<PictureLedger> ledger;
+    if (budget)
+        ledger.emplace(*budget, pictures.size());
+    readInOrder(pictures, places, limits, ledger ? &*ledger : nullptr, arrived, shouldStop);
 }
 
 PictureRead PictureReading::readOne(const Bytes& picture, PictureBudget* budget)
@@ -329,20 +413,23 @@ std::shared_ptr<PictureReading> PictureReading::start(std::vector<std::shared_pt
                                                       Limits limits, Arrived arrived)
 {
     std::shared_ptr<PictureReading> reading(new PictureReading());
-    // Each reader takes every n-th picture, in order, with its share of the budget: which pictures the budget
-    // refuses does not hang on which reader is quicker.
+    // Each reader takes every n-th picture, in order; the pictures share one budget, charged in their order
+    // (PictureLedger).
     const std::size_t readers = std::clamp<std::size_t>(limits.readers, 1, std::max<std::size_t>(pictures.size(), 1));
     reading->state_->running = int(readers);
     auto shared = std::make_shared<const std::vector<std::shared_ptr<const Bytes>>>(std::move(pictures));
+    auto budget = std::make_shared<PictureBudget>(PictureBudget::mapPixels);
+    auto ledger = std::make_shared<PictureLedger>(*budget, shared->size());
     for (std::size_t first = 0; first < readers; ++first)
-        reading->threads_.emplace_back([state = reading->state_, shared, limits, arrived, first, readers] {
-            std::vector<std::shared_ptr<const Bytes>> mine;
-            for (std::size_t i = first; i < shared->size(); i += readers)
-                mine.push_back((*shared)[i]);
-            PictureBudget budget(PictureBudget::mapPixels, PictureBudget::mapPixels / std::int64_t(readers));
-            read(mine, limits, &budget, [&](std::size_t index, PictureRead read) {
-                arrived(first + index * readers, std::move(read));
-            }, [&state] { return state->cancelled.load(); });
+        reading->threads_.emplace_back([state = reading->state_, shared, budget, ledger, limits, arrived, first,
+                                        readers] {
+            std::vector<std::size_t> mine;
+            for (std::size_t place = first; place < shared->size(); place += readers)
+                mine.push_back(place);
+            readInOrder(*shared, mine, limits, ledger.get(), arrived, [&state] { return state->cancelled.load(); });
+            // What it did not hand on, stopped, holds up no other reader.
+            for (const std::size_t place : mine)
+                ledger->pass(place);
             const std::lock_guard lock(state->mutex);
             if (--state->running == 0)
                 state->finished.notify_all();

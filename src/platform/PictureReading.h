@@ -62,9 +62,9 @@ public:
     using Arrived = std::function<void(std::size_t index, PictureRead read)>;
 
     // Reads the pictures in order on the calling thread, handing each answer to `arrived` as it comes, until all
-    // are read or the reading stops (shouldStop is asked between waits; stopAll() stops it too). Pictures take
-    // their pixels from the budget when one is given. The pictures not read when it stops are not handed on;
-    // those the deadline leaves are refused.
+    // are read or the reading stops (shouldStop is asked between waits; stopAll() stops it too). Pictures shown
+    // take their pixels from the budget when one is given; a picture refused takes none. The pictures not read
+    // when it stops are not handed on; those the deadline leaves are refused.
     static void read(const std::vector<std::shared_ptr<const Bytes>>& pictures, const Limits& limits,
                      PictureBudget* budget, const Arrived& arrived, const std::function<bool()>& shouldStop = {});
     // One picture, read at once on the calling thread; on a long work's worker its cancel stops the reading.
@@ -74,7 +74,9 @@ public:
     static std::vector<PictureRead> readWaiting(const std::vector<std::shared_ptr<const Bytes>>& pictures,
                                                 const std::string& what);
 
-    // The same on threads of their own, one for each reader (Limits::readers), the answers handed on there.
+    // The same on threads of their own, one for each reader (Limits::readers), the answers handed on there. The
+    // pictures share one budget of PictureBudget::mapPixels, charged in their order: the pictures it refuses are
+    // the same whichever reader is quicker.
     static std::shared_ptr<PictureReading> start(std::vector<std::shared_ptr<const Bytes>> pictures, Limits limits,
                                                  Arrived arrived);
     ~PictureReading();

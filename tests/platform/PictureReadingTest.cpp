@@ -176,6 +176,14 @@ TEST(PictureReading, AReadingStopsAtOnceWhenCancelledStoppedOrPastItsDeadline)
     const std::vector<PictureRead> reads = readAll({slow[0], slow[1], bytesOf(pngOf(10, 10))}, limits);
     for (const PictureRead& read : reads)
         EXPECT_EQ(read.refusal, PictureReading::pastDeadline(limits.deadline));
+    // A picture read beside one that passes the deadline waits for it no longer than that.
+    sideBySide.deadline = std::chrono::milliseconds(1000);
+    std::vector<PictureRead> beside(2);
+    const auto reading = PictureReading::start({slow[0], bytesOf(pngOf(10, 10))}, sideBySide,
+                                               [&](std::size_t index, PictureRead read) { beside[index] = read; });
+    ASSERT_TRUE(reading->waitUntilDone(std::chrono::seconds(10)));
+    EXPECT_EQ(beside[0].refusal, PictureReading::pastDeadline(sideBySide.deadline));
+    EXPECT_TRUE(beside[1].answered);
     EXPECT_EQ(PictureReading::pastDeadline(std::chrono::milliseconds(8000)),
               "The map's pictures took more than 8 seconds to read together; this one was not read in that time.");
 }
@@ -200,3 +208,25 @@ TEST(PictureReading, PicturesReadSideBySideComeBackInTheirPlaces)
         EXPECT_EQ(width, int(index) + 1);
 }
 
+// Eight pictures of 5,792 × 5,792 pixels (268.38 million together, within the map's 268.44 million) on every
+// other place: all go to one of two readers, and all show. The picture past the budget is refused, though the
+// other reader reads it long before the eight are read, and takes nothing from the picture after it.
+TEST(PictureReading, PicturesReadSideBySideShareOneBudgetChargedInTheirOrder)
+{
+    const auto big = bytesOf(pngOf(5792, 5792));
+    const auto small = bytesOf(pngOf(10, 10));
+    std::vector<std::shared_ptr<const Bytes>> pictures;
+    for (int i = 0; i < 8; ++i)
+        pictures.insert(pictures.end(), {small, big});
+    pictures.insert(pictures.end(), {bytesOf(pngOf(240, 240)), small}); // 57,600 pixels, of 56,544 left
+    PictureReading::Limits limits;
+    limits.readers = 2;
+    std::vector<PictureRead> reads(pictures.size());
+    const auto reading = PictureReading::start(pictures, limits, [&](std::size_t index, PictureRead read) {
+        reads[index] = read;
+    });
+    ASSERT_TRUE(reading->waitUntilDone(std::chrono::minutes(2)));
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(bool(reads[i].image), i != 16) << i << ": " << reads[i].refusal;
+    EXPECT_EQ(reads[16].refusal, PictureDecoding::overBudget(PictureBudget::mapPixels));
+}
