@@ -133,7 +133,7 @@ void DocumentController::addDocument(const std::shared_ptr<Document>& document, 
     document->setUncommittedChangesCallback([this, raw] { unsavedWorkChanged(*raw); });
     document->setReadWarningCallback([this, raw](const std::string& warning) {
         if (!terminating_ && !terminated_ && !endingQuietly_)
-            host_.showOpenWarning(*raw, raw->fileURL().value_or(displayName(*raw)), warning);
+            host_.showReadWarningInWindow(*raw, raw->fileURL().value_or(displayName(*raw)), warning);
     });
     host_.showDocument(document);
 }
