@@ -28,8 +28,9 @@
 // Opening: while a file is read the progress window offers Cancel, which stops the read and leaves no window and
 // nothing of the file behind (when it was the only map asked for at launch, the program ends); a quit asked for
 // in it (Ctrl+Q), and whatever whenNotOpening() is given meanwhile (the program's end on a signal), is done once
-// the open has ended, its window shown or not. What a read leaves out that is known only once the window is up is
-// told in the window, by itself.
+// the open has ended, its window shown or not. Such a quit ends the open sooner: the map's pictures stop being
+// read. The other maps' readings stop only once the quit is decided, so that a quit the user cancels leaves them
+// going. What a read leaves out that is known only once the window is up is told in the window, by itself.
 //
 // Closing: the window asks shouldCloseDocument() before it closes and tells documentWindowClosed() once it
 // has; the last document's window closing quits the program.
