@@ -11,6 +11,8 @@
 #include "document/FileTypes.h"
 #include "kit/Alert.h"
 #include "kit/FileDialogFolders.h"
+#include "kit/MessageBar.h"
+#include "platform/Log.h"
 
 namespace velquine {
 
@@ -47,6 +49,11 @@ bool confirm(QWidget* parent, const QString& objectName, const QString& text, co
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == confirmed;
+}
+
+QString partlyReadText(const QString& name)
+{
+    return QObject::tr("Part of the file “%1” could not be read.").arg(name);
 }
 
 } // namespace
@@ -148,8 +155,19 @@ void DocumentDialogs::showOpenError(QWidget* parent, const QString& name, const 
 
 void DocumentDialogs::showOpenWarning(QWidget* parent, const QString& name, const QString& reason)
 {
-    showReport(parent, QStringLiteral("partlyReadMessage"),
-               QObject::tr("Part of the file “%1” could not be read.").arg(name), reason);
+    showReport(parent, QStringLiteral("partlyReadMessage"), partlyReadText(name), reason);
+}
+
+void DocumentDialogs::showReadWarningInWindow(QWidget* window, const QString& name, const QString& reason)
+{
+    MessageBar* bar = window ? window->findChild<MessageBar*>() : nullptr;
+    if (!bar) {
+        showOpenWarning(window, name, reason);
+        return;
+    }
+    bar->showMessage(partlyReadText(name), reason);
+    VQ_LOG("showReadWarningInWindow(_:)", "shown in the window of " + name.toStdString() + ": "
+                                              + bar->text().toStdString());
 }
 
 void DocumentDialogs::showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing)

@@ -45,6 +45,9 @@ public:
     virtual void showOpenError(QWidget* parent, const QString& name, const QString& reason);
     // The file opened, but part of it could not be read (the reason says which).
     virtual void showOpenWarning(QWidget* parent, const QString& name, const QString& reason);
+    // The same told by itself once the window is up: in the window's message bar (MessageBar), which leaves the
+    // keys and the window alone; as showOpenWarning in a window without one.
+    virtual void showReadWarningInWindow(QWidget* window, const QString& name, const QString& reason);
     virtual void showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing);
     virtual void showRecoveryCopyError(QWidget* parent, const QString& name, const QString& reason);
     virtual void showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder);

@@ -253,6 +253,12 @@ void DocumentWindows::showOpenWarning(Document& document, const std::string& pat
                               QString::fromStdString(reason));
 }
 
+void DocumentWindows::showReadWarningInWindow(Document& document, const std::string& path, const std::string& reason)
+{
+    dialogs_->showReadWarningInWindow(windowFor(document), QFileInfo(QString::fromStdString(path)).fileName(),
+                                      QString::fromStdString(reason));
+}
+
 void DocumentWindows::showSaveError(Document& document, const std::string& reason, ReportTiming timing)
 {
     // The fixed text of the failure, then its cause.

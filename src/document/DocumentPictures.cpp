@@ -85,12 +85,19 @@ std::vector<SettledPicture> DocumentPictures::takeAnswers()
 bool DocumentPictures::waitFor(VQProject& project, std::chrono::milliseconds most)
 {
     const auto until = std::chrono::steady_clock::now() + most;
+    bool stopping = false;
     while (!reading_->waitUntilDone(std::chrono::milliseconds(50))) {
         if (LongWork::cancelled()) {
             stop();
             throw LongWork::Cancelled();
         }
-        if (std::chrono::steady_clock::now() >= until)
+        // The user asked to quit once the open has ended: it ends as soon as the reading has stopped, with the
+        // pictures read so far.
+        if (!stopping && LongWork::quitAsked()) {
+            stop();
+            stopping = true;
+        }
+        if (!stopping && std::chrono::steady_clock::now() >= until)
             break;
     }
     for (const SettledPicture& picture : takeAnswers()) {

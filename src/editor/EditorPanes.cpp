@@ -13,6 +13,7 @@
 #include "editor/InspectorSidebar.h"
 #include "editor/NoteViewController.h"
 #include "kit/CommandTable.h"
+#include "kit/MessageBar.h"
 #include "kit/ScrollView.h"
 #include "kit/SystemTheme.h"
 #include "kit/WindowActions.h"
@@ -105,13 +106,15 @@ NavbarController::NavbarController(const std::shared_ptr<VQDocument>& document, 
 
 EditorContentViewController::EditorContentViewController(const std::shared_ptr<VQDocument>& document,
                                                          QWidget* parent)
-    : QWidget(parent), document_(document), split_(new QSplitter(Qt::Vertical, this)),
+    : QWidget(parent), document_(document), messageBar_(new MessageBar(this)), split_(new QSplitter(Qt::Vertical, this)),
       scrollView_(new ScrollView(split_)), graphView_(new GraphView(Rect{{0, 0}, {1000, 1000}})),
       noteViewController_(new NoteViewController(document, split_))
 {
     setObjectName(QStringLiteral("EditorContentViewController"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(messageBar_);
     layout->addWidget(split_);
     split_->setObjectName(QStringLiteral("editorSplitView"));
     split_->setChildrenCollapsible(false);

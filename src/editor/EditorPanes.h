@@ -24,6 +24,7 @@ namespace velquine {
 class GraphViewController;
 class GraphView;
 class InspectorSidebar;
+class MessageBar;
 class NoteViewController;
 class ScrollView;
 class VQDocument;
@@ -57,7 +58,8 @@ private:
     std::weak_ptr<VQDocument> document_;
 };
 
-// The canvas above the note pane.
+// The canvas above the note pane, and above the canvas the bar of reports that came by themselves (hidden
+// until one comes).
 class EditorContentViewController : public QWidget, public Responder {
     Q_OBJECT
 public:
@@ -68,6 +70,7 @@ public:
     ScrollView* scrollView() const { return scrollView_; }
     GraphView* graphView() const { return graphView_; }
     NoteViewController* noteViewController() const { return noteViewController_; }
+    MessageBar* messageBar() const { return messageBar_; }
     // The responder that carries the canvas's commands.
     GraphViewController* graphViewController() const;
 
@@ -81,6 +84,7 @@ private:
     void setNoteViewCollapsed(bool collapsed);
 
     std::weak_ptr<VQDocument> document_;
+    MessageBar* messageBar_;
     QSplitter* split_;
     ScrollView* scrollView_;
     GraphView* graphView_;

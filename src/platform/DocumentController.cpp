@@ -133,7 +133,7 @@ void DocumentController::addDocument(const std::shared_ptr<Document>& document, 
     document->setUncommittedChangesCallback([this, raw] { unsavedWorkChanged(*raw); });
     document->setReadWarningCallback([this, raw](const std::string& warning) {
         if (!terminating_ && !terminated_ && !endingQuietly_)
-            host_.showOpenWarning(*raw, raw->fileURL().value_or(displayName(*raw)), warning);
+            host_.showReadWarningInWindow(*raw, raw->fileURL().value_or(displayName(*raw)), warning);
     });
     host_.showDocument(document);
 }
@@ -196,12 +196,11 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& path, 
     const OpeningScope opening(*this);
     std::shared_ptr<Document> document;
     const std::string name = fileInfo(path).fileName().toStdString();
-    // The user may cancel the read, or ask to quit once the open has ended.
+    // The user may cancel the read, or ask to quit once the open has ended; the map's own pictures then stop being
+    // read (LongWork::quitAsked()), so that the open ends now, and the other maps' go on until the quit is decided.
     LongWork::Offer offer;
     offer.cancel = [] {};
     offer.quit = [this] {
-        // The pictures being read stop at once, so that the open ends now.
-        PictureReading::stopAll();
         if (!std::exchange(quitAfterOpening_, true))
             whenNotOpening([this] {
                 quitAfterOpening_ = false;
@@ -555,6 +554,9 @@ bool DocumentController::terminate()
         }
         closeApproved_.insert(document.get());
     }
+    // Decided: every map's pictures stop being read at once, rather than one map after another as they close. Not
+    // sooner: a quit the user cancels leaves the maps reading.
+    PictureReading::stopAll();
     terminating_ = true;
     for (const auto& document : open) {
         host_.closeDocumentWindow(*document);

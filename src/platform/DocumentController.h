@@ -28,7 +28,9 @@
 // Opening: while a file is read the progress window offers Cancel, which stops the read and leaves no window and
 // nothing of the file behind (when it was the only map asked for at launch, the program ends); a quit asked for
 // in it (Ctrl+Q), and whatever whenNotOpening() is given meanwhile (the program's end on a signal), is done once
-// the open has ended, its window shown or not.
+// the open has ended, its window shown or not. Such a quit ends the open sooner: the map's pictures stop being
+// read. The other maps' readings stop only once the quit is decided, so that a quit the user cancels leaves them
+// going. What a read leaves out that is known only once the window is up is told in the window, by itself.
 //
 // Closing: the window asks shouldCloseDocument() before it closes and tells documentWindowClosed() once it
 // has; the last document's window closing quits the program.
@@ -95,6 +97,9 @@ public:
     virtual void showOpenError(const std::string& path, const std::string& reason) = 0;
     // Tells that the file at path, now open as the document, could only partly be read (Document::readWarning()).
     virtual void showOpenWarning(Document& document, const std::string& path, const std::string& reason) = 0;
+    // The same for what is known only once the window is up (pictures read beside it): it comes by itself while
+    // the user may be typing, so it is told in the document's window without taking the keys.
+    virtual void showReadWarningInWindow(Document& document, const std::string& path, const std::string& reason) = 0;
     virtual void showSaveError(Document& document, const std::string& reason, ReportTiming timing) = 0;
     // The document's unsaved changes could not be copied for recovery.
     virtual void showRecoveryCopyError(Document& document, const std::string& reason) = 0;

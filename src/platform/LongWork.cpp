@@ -26,6 +26,8 @@ public:
     std::function<void(std::exception_ptr)> done;
     // Set on the main thread when the user cancels, read by the work through LongWork::cancelled().
     std::atomic<bool> cancelRequested = false;
+    // Set on the main thread when the user asks to end the program while waiting, read through LongWork::quitAsked().
+    std::atomic<bool> quitRequested = false;
     // Written by the worker before it posts the job's end, read on the main thread after.
     std::exception_ptr error;
     // Set on the main thread once done has run; read on any thread.
@@ -99,6 +101,8 @@ bool hasGuiApplication()
 
 // The cancel flag of the job whose work runs on this thread.
 thread_local const std::atomic<bool>* workerCancelFlag = nullptr;
+// And its flag of a quit asked for.
+thread_local const std::atomic<bool>* workerQuitFlag = nullptr;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -158,12 +162,14 @@ std::shared_ptr<LongWork::Job> LongWork::start(std::function<void()> work, std::
     job->startWorker([self = job]() mutable {
         Job& job = *self;
         workerCancelFlag = &job.cancelRequested;
+        workerQuitFlag = &job.quitRequested;
         try {
             job.work();
         } catch (...) {
             job.error = std::current_exception();
         }
         workerCancelFlag = nullptr;
+        workerQuitFlag = nullptr;
         // The posted call holds the job from now on, so that it is let go on the main thread.
         RunLoop::post([finished = std::move(self)] { finished->complete(); });
     });
@@ -200,7 +206,12 @@ void LongWork::waitFor(const std::shared_ptr<Job>& given, const std::string& wha
                 cancelled->cancelRequested = true;
             cancel();
         };
-    offer.quit = offered.quit;
+    if (offered.quit)
+        offer.quit = [weak, quit = offered.quit] {
+            if (const std::shared_ptr<Job> ending = weak.lock())
+                ending->quitRequested = true;
+            quit();
+        };
     BusyState& state = busyState();
     const bool offering = offer.any() && state.depth == 1;
     std::optional<InputToIndicatorOnly> inputFilter;
@@ -248,6 +259,11 @@ void LongWork::wait(const std::string& what, std::function<void()> work, const O
 bool LongWork::cancelled()
 {
     return workerCancelFlag && workerCancelFlag->load();
+}
+
+bool LongWork::quitAsked()
+{
+    return workerQuitFlag && workerQuitFlag->load();
 }
 
 LongWork::Busy::Busy(const std::string& what)

@@ -85,6 +85,10 @@ public:
     static void wait(const std::string& what, std::function<void()> work, const Offer& offer);
     // On a job's worker: whether the user cancelled the job. False anywhere else.
     static bool cancelled();
+    // On a job's worker: whether the user, waiting for the job, asked to end the program once it has ended. Work
+    // that is only worth finishing for a program that goes on (pictures read for the screen) may stop early and
+    // return what it has. False anywhere else.
+    static bool quitAsked();
     // Whether the job's done function has run.
     static bool finished(const std::shared_ptr<Job>& job);
 

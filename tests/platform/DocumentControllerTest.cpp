@@ -159,6 +159,10 @@ public:
         log.push_back("open warning " + name(d) + " from " + QFileInfo(QString::fromStdString(path)).fileName().toStdString()
                       + ": " + reason);
     }
+    void showReadWarningInWindow(Document& d, const std::string&, const std::string& reason) override
+    {
+        log.push_back("warning in the window of " + name(d) + ": " + reason);
+    }
     void showSaveError(Document& d, const std::string& reason, ReportTiming timing) override
     {
         log.push_back(std::string(timing == ReportTiming::untilRead ? "read " : "") + "save error " + name(d) + ": "

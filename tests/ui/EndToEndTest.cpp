@@ -34,11 +34,13 @@
 #include "picture/CraftedPictures.h"
 #include "picture/PictureReader.h"
 #include "picture/PictureSandbox.h"
+#include "PictureFiles.h"
 
 #include <csignal>
 
 using namespace velquine;
 using namespace velquine::testing;
+using namespace velquine::test;
 
 namespace {
 
@@ -916,25 +918,6 @@ TEST(EndToEnd, ManyRecoveryCopiesOpenTenAtATimeAndTheRestAreTold)
 
 namespace {
 
-// A map of a root with a child for each picture, written by the program's own document code, the pictures stored
-// as the bytes given.
-void writeMapOfPictures(const QString& path, const std::vector<QByteArray>& pictures)
-{
-    const std::shared_ptr<VQDocument> document = DocumentFactory::makeUntitledDocument();
-    document->beginEditingSession("Pictures");
-    const Node root = document->createRootNode("Pictures", {0, 0}, false);
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        std::optional<Node> child = document->createChildNode(root.uid, "Picture " + std::to_string(i + 1));
-        ASSERT_TRUE(child);
-        child->setUnreadPicture(Bytes(pictures[i].begin(), pictures[i].end()));
-        document->updateNodes({*child}, NodeUpdateOperation::imageSet, false);
-    }
-    document->commitEditingSession();
-    std::optional<std::string> error;
-    ASSERT_TRUE(document->writeToURL(path.toStdString(), std::string(VQDocument::documentType), &error))
-        << error.value_or("");
-}
-
 // The bytes of the pictures the map's file holds, by the titles of their nodes, every one as its database stores
 // it. (A document opened here would have its own readers decode the pictures they can in the time the open waits,
 // and keep the bytes of the others alone: which, on a busy machine, is chance.)
@@ -961,6 +944,31 @@ std::pair<qint64, QString> timeToWindow(RunningApp& app, const QString& map)
     app.start({map});
     const QString window = app.waitForWindow(QFileInfo(map).fileName());
     return {clock.elapsed(), window};
+}
+
+// The line the program logs as a report that came by itself shows in the message bar of the map's window.
+QString barReportOf(const QString& map)
+{
+    return QStringLiteral("shown in the window of ") + QFileInfo(map).fileName();
+}
+
+// Waits up to 20 s for the report of the map's pictures not shown: a dialog when the open knew it before the
+// window showed (answered with Return), else the window's message bar, whose reports the program logged `before`
+// times until this start. Whether one came.
+bool waitForPicturesReport(RunningApp& app, const QString& map, qsizetype before)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString dialog;
+    const auto inBar = [&] { return app.output().count(barReportOf(map)) > before; };
+    while (clock.elapsed() < 20000 && !inBar() && dialog.isEmpty()) {
+        QThread::msleep(100); // a poll of another process's windows and output
+        dialog = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^Velquine$")});
+    }
+    if (!dialog.isEmpty())
+        RunningApp::keys(dialog.section(u'\n', 0, 0), {QStringLiteral("Return")});
+    return !dialog.isEmpty() || inBar();
 }
 
 } // namespace
@@ -1007,14 +1015,13 @@ TEST(EndToEnd, PicturesThatNeverEndToReadLeaveTheWindowAnsweringAndStayInTheMap)
     EXPECT_LT(clock.elapsed(), 3000 * slowdown) << "SIGTERM during the open";
     EXPECT_EQ(picturesOfFile(map), stored);
 
-    // Read beside the window, the pictures are named in one report once all are answered; an edit saved keeps
-    // every picture.
+    // Read beside the window, the pictures are named in one report once all are answered, in the window's message
+    // bar; an edit saved keeps every picture.
     const QString window = timeToWindow(app, map).second;
     ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
-    EXPECT_FALSE(app.waitForWindow(QStringLiteral("Velquine")).isEmpty()) << "the report of the pictures not shown";
+    EXPECT_TRUE(app.waitForOutput(barReportOf(map))) << "the report of the pictures not shown";
     RunningApp::settle();
     RunningApp::screenshot("end-to-end-pictures-not-shown.png");
-    RunningApp::keys(app.waitForWindow(QStringLiteral("Velquine")), {QStringLiteral("Return")});
     typeRootNode(window, QStringLiteral("Edited"));
     RunningApp::keys(window, {QStringLiteral("ctrl+s")});
     EXPECT_FALSE(app.waitForWindow(QStringLiteral("Slow.radovudo")).isEmpty()) << "saved";
@@ -1049,13 +1056,6 @@ TEST(EndToEnd, PicturesPastTheMemoryBoundOrWhoseDecoderCrashesAreReportedAndKept
     const std::map<std::string, QByteArray> stored = picturesOfFile(map);
     ASSERT_EQ(stored.size(), 2u);
     const QString reader = home.filePath(QStringLiteral("reader"));
-    const auto useReader = [&](const QString& script) {
-        QFile file(reader);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("#!/bin/sh\n" + script.toUtf8() + "\n");
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    };
     RunningApp app(home.path());
     app.setEnvironment(QStringLiteral("VELQUINE_PICTURE_READER"), reader);
     const std::pair<QString, const char*> readers[] = {
@@ -1064,17 +1064,59 @@ TEST(EndToEnd, PicturesPastTheMemoryBoundOrWhoseDecoderCrashesAreReportedAndKept
     for (const auto& [script, reason] : readers) {
         if (PictureSandbox::underSanitizer() && script.contains(QStringLiteral("--memory-megabytes")))
             continue; // the sanitizers' shadow memory leaves the reader without a memory bound
-        useReader(script);
+        writeReader(reader, script);
+        const qsizetype before = app.output().count(barReportOf(map));
         const QString window = timeToWindow(app, map).second;
         ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
-        const QString report = app.waitForWindow(QStringLiteral("Velquine"));
-        ASSERT_FALSE(report.isEmpty()) << reason;
-        RunningApp::settle();
-        RunningApp::screenshot("end-to-end-pictures-refused.png");
-        RunningApp::keys(report, {QStringLiteral("Return")});
+        ASSERT_TRUE(waitForPicturesReport(app, map, before)) << reason;
         RunningApp::keys(window, {QStringLiteral("ctrl+q")});
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_TRUE(app.output().contains(QString::fromLatin1(reason))) << app.output().toStdString();
         EXPECT_EQ(picturesOfFile(map), stored) << reason;
     }
+}
+
+// A report that comes by itself, once the last of a map's pictures read beside its window is answered, shows in the
+// window's message bar and leaves the keys where they go: a child's title typed letter by letter across its
+// arrival is saved whole, and Ctrl+Q then ends the program.
+TEST(EndToEnd, AReportThatComesByItselfLeavesTheKeysToTheTitleBeingTyped)
+{
+    QTemporaryDir home;
+    const QString map = home.filePath(QStringLiteral("Refused.radovudo"));
+    writeMapOfPictures(map, std::vector<QByteArray>(20, encoded(QImage(8, 8, QImage::Format_RGB32), "PNG")));
+    // The reader fails on each picture once the test lets it go, a while after the typing began (or the map's
+    // deadline refuses the pictures): the report comes after the window.
+    const QString reader = home.filePath(QStringLiteral("reader")), go = home.filePath(QStringLiteral("go"));
+    writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
+                                       "sleep 0.1; kill -SEGV $$").arg(go));
+    RunningApp app(home.path());
+    app.setEnvironment(QStringLiteral("VELQUINE_PICTURE_READER"), reader);
+    const QString window = timeToWindow(app, map).second;
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("Home"), QStringLiteral("Tab")});
+    RunningApp::settle();
+    // Letter by letter, as a keyboard sends them, until every picture is answered (and so the report has come) and
+    // eight letters more.
+    QString title;
+    int after = -1;
+    while (after < 8 && title.size() < 500 && app.running()) {
+        const QString letter(QChar(char16_t(u'a' + title.size() % 26)));
+        RunningApp::typeKeys({letter});
+        title += letter;
+        if (title.size() == 5)
+            QFile(go).open(QIODevice::WriteOnly);
+        if (after >= 0)
+            ++after;
+        else if (app.output().count(QStringLiteral("is not shown: ")) == 20)
+            after = 0;
+    }
+    ASSERT_GE(after, 0) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput(barReportOf(map))) << app.output().toStdString();
+    RunningApp::screenshot("end-to-end-message-bar.png");
+    RunningApp::typeKeys({QStringLiteral("Return"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(app.waitForExit()) << app.output().toStdString();
+    std::vector<std::string> titles;
+    for (const Node& node : nodesOfFile(map))
+        titles.push_back(node.title);
+    EXPECT_TRUE(contains(titles, title.toStdString())) << title.toStdString();
 }

@@ -1,10 +1,22 @@
 #pragma once
 
-// Picture files made for the window tests.
+// Picture files made for the window tests, maps that hold pictures, and stand-ins for the picture reader.
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <zlib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/DocumentFactory.h"
+#include "document/VQDocument.h"
 
 namespace velquine::test {
 
@@ -23,6 +35,36 @@ inline QByteArray pngOfSize(quint32 width, quint32 height)
     const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x06\0\0\0", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
         + chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", {});
+}
+
+// A map of a root with a child for each picture, written by the program's own document code, the pictures stored
+// as the bytes given.
+inline void writeMapOfPictures(const QString& path, const std::vector<QByteArray>& pictures)
+{
+    const std::shared_ptr<VQDocument> document = DocumentFactory::makeUntitledDocument();
+    document->beginEditingSession("Pictures");
+    const Node root = document->createRootNode("Pictures", {0, 0}, false);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        std::optional<Node> child = document->createChildNode(root.uid, "Picture " + std::to_string(i + 1));
+        ASSERT_TRUE(child);
+        child->setUnreadPicture(Bytes(pictures[i].begin(), pictures[i].end()));
+        document->updateNodes({*child}, NodeUpdateOperation::imageSet, false);
+    }
+    document->commitEditingSession();
+    std::optional<std::string> error;
+    ASSERT_TRUE(document->writeToURL(path.toStdString(), std::string(VQDocument::documentType), &error))
+        << error.value_or("");
+}
+
+// A stand-in for the picture reader (VELQUINE_PICTURE_READER, PictureReading::setReaderPath), running the shell
+// script given.
+inline void writeReader(const QString& path, const QString& script)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace velquine::test
