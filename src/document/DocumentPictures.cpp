@@ -73,7 +73,7 @@ std::vector<SettledPicture> DocumentPictures::takeAnswers()
         std::shared_ptr<const NodePicture> to = settled(*item.picture, read);
         if (to->state() == NodePicture::State::notShown) {
             VQ_LOG("DocumentPictures", "the picture of node " + std::to_string(item.uid) + " is not shown: " + to->reason());
-            notShown_.emplace_back(item.title, to->reason());
+            notShown_.emplace(index, std::make_pair(item.title, to->reason()));
         }
         settledPictures.push_back({item.uid, item.picture, std::move(to)});
     }
@@ -154,7 +154,11 @@ bool DocumentPictures::done() const
 std::string DocumentPictures::report() const
 {
     const std::lock_guard lock(mutex_);
-    return VQDocumentFiles::picturesNotShownMessage(notShown_);
+    // Named in the map's order, whichever reader answered first.
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& [index, titleAndReason] : notShown_)
+        named.push_back(titleAndReason);
+    return VQDocumentFiles::picturesNotShownMessage(named);
 }
 
 std::shared_ptr<const NodePicture> DocumentPictures::settled(const NodePicture& from, const PictureRead& read)

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,7 +86,7 @@ private:
     std::size_t answered_ = 0;
     bool later_ = false;
     bool reported_ = false;
-    std::vector<std::pair<std::string, std::string>> notShown_; // title, reason
+    std::map<std::size_t, std::pair<std::string, std::string>> notShown_; // by place: title, reason
 };
 
 } // namespace velquine
