@@ -3,9 +3,15 @@
 #include "document/DocumentClipboard.h"
 #include "document/DocumentLayout.h"
 #include "editor/GraphViewController.h"
+#include "canvas/GraphView.h"
+#include "kit/Alert.h"
 #include "kit/Beep.h"
 #include "kit/CommandTable.h"
+#include "kit/ImageWell.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
+
+#include <QPointer>
 
 namespace velquine {
 
@@ -68,7 +74,10 @@ void ClipboardCommands::paste(bool keepOriginalStyle)
     Point location = pasteLocation();
     GraphViewController::CommandSession session =
         controller_.openSession(*document, keepOriginalStyle ? "Paste" : "Paste and Match Style");
-    if (!DocumentClipboard(*document).pasteFromPasteBoard(location, keepOriginalStyle)) {
+    DocumentClipboard clipboard(*document);
+    const bool pasted = clipboard.pasteFromPasteBoard(location, keepOriginalStyle).has_value();
+    tellPicturesNotShown(clipboard);
+    if (!pasted) {
         failed(function, __LINE__, "paste failed");
         controller_.cancelSession(*document, session);
         return;
@@ -76,6 +85,29 @@ void ClipboardCommands::paste(bool keepOriginalStyle)
     DocumentLayout(*document).autoLayoutGraph(false);
     DocumentLayout(*document).resolveCollisions();
     controller_.commitSession(*document);
+}
+
+// Told once the paste is over, over the canvas's window.
+void ClipboardCommands::tellPicturesNotShown(const DocumentClipboard& clipboard)
+{
+    GraphView* view = controller_.graphView();
+    if (!view || (clipboard.pictureRefusal().empty() && clipboard.picturesNotShown().empty()))
+        return;
+    const QString refusal = QString::fromStdString(clipboard.pictureRefusal());
+    const QString notShown = QString::fromStdString(clipboard.picturesNotShown());
+    RunLoop::post([window = QPointer<QWidget>(view->window()), refusal, notShown] {
+        if (!window)
+            return;
+        if (!refusal.isEmpty())
+            ImageWell::showRefused(window, QString(), refusal);
+        else {
+            VQ_LOG("paste(_:)", notShown.toStdString());
+            Report{.objectName = QStringLiteral("picturesNotShownMessage"),
+                   .messageText = QObject::tr("Some pasted pictures are not shown."),
+                   .informativeText = notShown}
+                .showOver(window);
+        }
+    });
 }
 
 void ClipboardCommands::copyNodeStyle()

@@ -303,26 +303,64 @@ PictureRead PictureReading::readOne(const Bytes& picture, PictureBudget* budget)
     return result;
 }
 
+namespace {
+
+// Runs the reading on a worker while the user waits (on the main thread), offering to cancel and to quit, either
+// of which stops it; elsewhere at once. What the reading does is told what stops it.
+void readingWaited(const std::string& what, const std::function<void(const std::function<bool()>& stop)>& reading)
+{
+    // Asked from the progress window: the reading stops now, and the program quits once the wait has ended.
+    const auto quitting = std::make_shared<std::atomic<bool>>(false);
+    const auto work = [&] { reading([&quitting] { return LongWork::cancelled() || quitting->load(); }); };
+    if (!QCoreApplication::instance() || !RunLoop::isMainThread()) {
+        work();
+        return;
+    }
+    LongWork::Offer offer;
+    offer.cancel = [] {};
+    if (LongWork::quitCommand())
+        offer.quit = [quitting] {
+            if (!quitting->exchange(true))
+                LongWork::whenNotBusy(LongWork::quitCommand());
+        };
+    try {
+        LongWork::wait(what, work, offer);
+    } catch (const LongWork::Cancelled&) {
+        // What was not read is left unanswered.
+    }
+}
+
+} // namespace
+
 std::vector<PictureRead> PictureReading::readWaiting(const std::vector<std::shared_ptr<const Bytes>>& pictures,
                                                      const std::string& what)
 {
     std::vector<PictureRead> reads(pictures.size());
-    const auto work = [&] {
+    readingWaited(what, [&](const std::function<bool()>& stop) {
         read(pictures, Limits(), nullptr, [&](std::size_t index, PictureRead answer) { reads[index] = std::move(answer); },
-             [] { return LongWork::cancelled(); });
-    };
-    try {
-        if (QCoreApplication::instance() && RunLoop::isMainThread()) {
-            LongWork::Offer offer;
-            offer.cancel = [] {};
-            LongWork::wait(what, work, offer);
-        } else {
-            work();
-        }
-    } catch (const LongWork::Cancelled&) {
-        // What was not read is left unanswered.
-    }
+             stop);
+    });
     return reads;
+}
+
+PictureRead PictureReading::readWaiting(const std::function<std::optional<Bytes>()>& load, const std::string& what)
+{
+    PictureRead result;
+    readingWaited(what, [&](const std::function<bool()>& stop) {
+        std::optional<Bytes> bytes = load();
+        if (!bytes || bytes->empty() || stop())
+            return;
+        read({std::make_shared<const Bytes>(std::move(*bytes))}, Limits(), nullptr,
+             [&](std::size_t, PictureRead answer) { result = std::move(answer); }, stop);
+    });
+    return result;
+}
+
+std::string PictureReading::reasonNotShown(const PictureRead& read)
+{
+    if (read.image || !read.answered)
+        return {};
+    return read.refusal.empty() ? std::string(notAPicture) : read.refusal;
 }
 
 std::shared_ptr<PictureReading> PictureReading::start(std::vector<std::shared_ptr<const Bytes>> pictures,
