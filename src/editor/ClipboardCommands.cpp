@@ -76,9 +76,13 @@ void ClipboardCommands::paste(bool keepOriginalStyle)
         controller_.openSession(*document, keepOriginalStyle ? "Paste" : "Paste and Match Style");
     DocumentClipboard clipboard(*document);
     const bool pasted = clipboard.pasteFromPasteBoard(location, keepOriginalStyle).has_value();
-    tellPicturesNotShown(clipboard);
+    const bool told = tellPicturesNotShown(clipboard);
     if (!pasted) {
-        failed(function, __LINE__, "paste failed");
+        // A picture refused says why, with no beep besides.
+        if (told)
+            debugLog(__FILE__, function, __LINE__, "paste failed");
+        else
+            failed(function, __LINE__, "paste failed");
         controller_.cancelSession(*document, session);
         return;
     }
@@ -88,11 +92,11 @@ void ClipboardCommands::paste(bool keepOriginalStyle)
 }
 
 // Told once the paste is over, over the canvas's window.
-void ClipboardCommands::tellPicturesNotShown(const DocumentClipboard& clipboard)
+bool ClipboardCommands::tellPicturesNotShown(const DocumentClipboard& clipboard)
 {
     GraphView* view = controller_.graphView();
     if (!view || (clipboard.pictureRefusal().empty() && clipboard.picturesNotShown().empty()))
-        return;
+        return false;
     const QString refusal = QString::fromStdString(clipboard.pictureRefusal());
     const QString notShown = QString::fromStdString(clipboard.picturesNotShown());
     RunLoop::post([window = QPointer<QWidget>(view->window()), refusal, notShown] {
@@ -108,6 +112,7 @@ void ClipboardCommands::tellPicturesNotShown(const DocumentClipboard& clipboard)
                 .showOver(window);
         }
     });
+    return true;
 }
 
 void ClipboardCommands::copyNodeStyle()

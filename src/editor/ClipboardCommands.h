@@ -26,8 +26,8 @@ public:
     Point pasteLocation() const;
 
 private:
-    // Tells the user of a picture the paste brought that is not shown, and why.
-    void tellPicturesNotShown(const DocumentClipboard& clipboard);
+    // Tells the user of a picture the paste brought that is not shown, and why; whether there was one.
+    bool tellPicturesNotShown(const DocumentClipboard& clipboard);
 
     GraphViewController& controller_;
 };

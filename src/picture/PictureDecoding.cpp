@@ -104,7 +104,8 @@ Decoded decodeBitmap(const QByteArray& bytes, PictureBudget* budget)
     // A picture whose header was read (its format and size stated) and whose pixels could not be is damaged (cut
     // short, or broken inside), unless memory ran out, which only the reader's process can tell.
     if (decoded.bitmap.isNull() && known && readerSize.isValid() && !formatName.isEmpty())
-        decoded.damaged = "The " + formatName.toUpper().toStdString() + " picture is damaged: its pixels could not be read.";
+        decoded.damaged
+            = "The " + formatName.toUpper().toStdString() + " picture is damaged: its pixels could not be read.";
     return decoded;
 }
 

@@ -337,8 +337,8 @@ std::vector<PictureRead> PictureReading::readWaiting(const std::vector<std::shar
 {
     std::vector<PictureRead> reads(pictures.size());
     readingWaited(what, [&](const std::function<bool()>& stop) {
-        read(pictures, Limits(), nullptr, [&](std::size_t index, PictureRead answer) { reads[index] = std::move(answer); },
-             stop);
+        read(pictures, Limits(), nullptr,
+             [&](std::size_t index, PictureRead answer) { reads[index] = std::move(answer); }, stop);
     });
     return reads;
 }

@@ -1129,7 +1129,8 @@ private:
 } // namespace
 
 // Another program's clipboard offering an MNG animation that loops for ever as Qt's own image format: pasted on a
-// node, the picture reader reads it and refuses it, which costs the editor nothing, and the user is told. With a reader that never answers, Ctrl+Q on the wait's window and SIGTERM each end the program.
+// node, the picture reader reads it and refuses it, which costs the editor nothing, and the user is told. With a
+// reader that never answers, Ctrl+Q on the wait's window and SIGTERM each end the program.
 TEST(EndToEnd, APictureFromAnotherProgramsClipboardIsReadApartAndItsWaitEndsOnAQuit)
 {
     QTemporaryDir home;
@@ -1157,7 +1158,8 @@ TEST(EndToEnd, APictureFromAnotherProgramsClipboardIsReadApartAndItsWaitEndsOnAQ
     const QString window = pasteOnANode(app);
     ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
     const double before = processorSeconds(app.processId());
-    EXPECT_TRUE(app.waitForOutput(QStringLiteral("a picture cannot be used: The MNG picture"))) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("a picture cannot be used: The MNG picture")))
+        << app.output().toStdString();
     EXPECT_LT(processorSeconds(app.processId()) - before, 1.5 * slowdown) << "the editor's own processor time";
     const QString report = app.waitForWindow(QStringLiteral("Velquine"));
     ASSERT_FALSE(report.isEmpty());
