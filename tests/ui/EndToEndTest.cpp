@@ -1161,6 +1161,8 @@ TEST(EndToEnd, APictureFromAnotherProgramsClipboardIsReadApartAndItsWaitEndsOnAQ
     EXPECT_TRUE(app.waitForOutput(QStringLiteral("a picture cannot be used: The MNG picture")))
         << app.output().toStdString();
     EXPECT_LT(processorSeconds(app.processId()) - before, 1.5 * slowdown) << "the editor's own processor time";
+    // The report comes once the wait (whose window, had it shown, has the same title) has ended.
+    RunningApp::settle();
     const QString report = app.waitForWindow(QStringLiteral("Velquine"));
     ASSERT_FALSE(report.isEmpty());
     RunningApp::settle();
