@@ -22,6 +22,7 @@
 #include "kit/InputInOrder.h"
 #include "kit/ProgressWindow.h"
 #include "kit/SystemTheme.h"
+#include "kit/WindowActions.h"
 #include "kit/WindowAppearance.h"
 #include "platform/Heap.h"
 #include "platform/LongWork.h"
@@ -70,6 +71,7 @@ int runApplication(int argc, char** argv)
 
     SystemTheme::watch();
     ProgressWindow::install(); // shown while long work keeps the user waiting
+    LongWork::setQuitCommand(&sendQuitCommand); // which the waits for pictures offer
     releaseFreedMemoryAfterInput();
     FocusReturn::install(); // without a window manager, closing a dialog leaves no window with the keyboard
     InputInOrder::install(); // keys typed right after a command find its deferred work done

@@ -1,24 +1,31 @@
 // Dropping onto the canvas: images, image files and text. An item dropped on a node becomes that node's image;
 // items dropped on empty canvas become new image nodes at the drop point. Files are read only from local file
-// URLs; a file that is neither a readable image nor text is passed over with a log line.
+// URLs; a file that is neither a readable image nor text is passed over with a log line. A picture is never
+// decoded here: the picture reader reads its bytes, and the user is told why one it refuses cannot be used.
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "canvas/GraphView.h"
 #include "canvas/CanvasSync.h"
 #include "canvas/DropInteraction.h"
 #include "canvas/layers/NodeLayer.h"
 #include "layout/TextUtilities.h"
+#include "kit/ImageWell.h"
 #include "platform/Log.h"
+#include "platform/Pasteboard.h"
 #include "platform/PictureReading.h"
+#include "platform/RunLoop.h"
 
 namespace velquine {
 
@@ -33,40 +40,18 @@ constexpr double nodeImageBox = 1024;
 constexpr qint64 maxDroppedFileSize = 256LL * 1024 * 1024;
 constexpr qint64 maxDroppedTextFileSize = 1024 * 1024;
 
-bool carriesImage(const QMimeData& data)
-{
-    if (data.hasImage())
-        return true;
-    for (const QString& format : data.formats())
-        if (format.startsWith(QLatin1String("image/")))
-            return true;
-    return false;
-}
+// What was dropped that cannot be used, and why, for the user: a file's name (empty for a picture dropped as
+// data) and the reason.
+using Refusals = std::vector<std::pair<QString, std::string>>;
 
-// The picture in the bytes, read by the picture reader while the user waits.
-std::optional<Image> readPicture(const QByteArray& bytes)
+// The picture in the bytes, read by the picture reader while the user waits; why there is none is noted.
+std::optional<Image> readPicture(Bytes bytes, const QString& name, Refusals& refusals)
 {
-    auto picture = std::make_shared<const Bytes>(bytes.begin(), bytes.end());
-    return PictureReading::readWaiting({std::move(picture)}, "Reading the dropped picture\u2026").front().image;
-}
-
-std::optional<Image> imageFromMime(const QMimeData& data)
-{
-    bool bytes = false;
-    for (const QString& format : data.formats()) {
-        if (!format.startsWith(QLatin1String("image/")))
-            continue;
-        bytes = true;
-        if (auto image = readPicture(data.data(format)))
-            return image;
-    }
-    // A picture of this program's own, as pixels: nothing to decode.
-    if (!bytes && data.hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data.imageData());
-        if (!image.isNull())
-            return Image(image);
-    }
-    return std::nullopt;
+    const PictureRead read = PictureReading::readWaiting({std::make_shared<const Bytes>(std::move(bytes))},
+                                                         "Reading the dropped picture\u2026").front();
+    if (const std::string reason = PictureReading::reasonNotShown(read); !reason.empty())
+        refusals.emplace_back(name, reason);
+    return read.image;
 }
 
 void logSkipped(const QUrl& url, const char* why)
@@ -75,8 +60,9 @@ void logSkipped(const QUrl& url, const char* why)
              "skipped dropped item " + url.toDisplayString().toStdString() + ": " + why);
 }
 
-// A local file read as an image, else as UTF-8 text; nothing (logged) for anything else.
-DroppedObject objectFromURL(const QUrl& url)
+// A local file read as an image, else as UTF-8 text; nothing (logged, and told when the reader refused it) for
+// anything else.
+DroppedObject objectFromURL(const QUrl& url, Refusals& refusals)
 {
     if (!url.isLocalFile()) {
         logSkipped(url, "not a local file");
@@ -93,7 +79,8 @@ DroppedObject objectFromURL(const QUrl& url)
         return {};
     }
     const QByteArray bytes = file.readAll();
-    if (auto image = readPicture(bytes))
+    Refusals refused;
+    if (auto image = readPicture(Bytes(bytes.begin(), bytes.end()), info.fileName(), refused))
         return *image;
     if (bytes.size() <= maxDroppedTextFileSize && !bytes.contains('\0')) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -102,15 +89,18 @@ DroppedObject objectFromURL(const QUrl& url)
             return text.toStdString();
     }
     logSkipped(url, "neither an image nor text");
+    refusals.insert(refusals.end(), refused.begin(), refused.end());
     return {};
 }
 
 // The dropped items in the order read; per item the first kind that reads it wins: image, colour (never
-// used), text, URL.
-std::vector<DroppedObject> readDroppedObjects(const QMimeData& data)
+// used), text, URL. A picture is read in the one best format the data offers.
+std::vector<DroppedObject> readDroppedObjects(const QMimeData& data, Refusals& refusals)
 {
-    if (carriesImage(data)) {
-        if (auto image = imageFromMime(data))
+    if (const QImage pixels = Pasteboard::ownPixels(data); !pixels.isNull())
+        return {Image(pixels)};
+    if (std::optional<Bytes> picture = Pasteboard::offeredPicture(data)) {
+        if (auto image = readPicture(std::move(*picture), QString(), refusals))
             return {*image};
     }
     if (data.hasColor())
@@ -119,12 +109,32 @@ std::vector<DroppedObject> readDroppedObjects(const QMimeData& data)
     if (data.hasUrls()) {
         std::vector<DroppedObject> objects;
         for (const QUrl& url : data.urls())
-            objects.push_back(objectFromURL(url));
+            objects.push_back(objectFromURL(url, refusals));
         return objects;
     }
     if (data.hasText())
         return {data.text().toStdString()};
     return {};
+}
+
+// Tells the user, once the drop is over, what it brought that cannot be used.
+void tellRefusals(QWidget* window, const Refusals& refusals)
+{
+    if (refusals.empty())
+        return;
+    QString name = refusals.front().first;
+    QString reason = QString::fromStdString(refusals.front().second);
+    if (refusals.size() > 1) {
+        name.clear();
+        reason.clear();
+        for (const auto& [file, why] : refusals)
+            reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("\u2022 ")
+                + (file.isEmpty() ? QString() : file + QStringLiteral(": ")) + QString::fromStdString(why);
+    }
+    RunLoop::post([window = QPointer<QWidget>(window), name, reason] {
+        if (window)
+            ImageWell::showRefused(window, name, reason);
+    });
 }
 
 std::optional<Image> imageOf(const DroppedObject& object)
@@ -153,7 +163,7 @@ bool DropInteraction::dropCarriesContent(const QMimeData* data, bool logTypes) c
     if (logTypes)
         for (const QString& format : data->formats())
             debugLog(__FILE__, "draggingEntered(_:)", 23, format.toStdString());
-    return carriesImage(*data) || data->hasText() || data->hasUrls();
+    return Pasteboard::offersPicture(*data) || data->hasText() || data->hasUrls();
 }
 
 // Entering and every move answer alike: a copy when the drag carries an image, text or URLs.
@@ -206,8 +216,10 @@ void DropInteraction::clearDropHighlight()
 void DropInteraction::dropEvent(QDropEvent* event)
 {
     clearDropHighlight();
+    Refusals refusals;
     const std::vector<DroppedObject> objects =
-        event->mimeData() ? readDroppedObjects(*event->mimeData()) : std::vector<DroppedObject>{};
+        event->mimeData() ? readDroppedObjects(*event->mimeData(), refusals) : std::vector<DroppedObject>{};
+    tellRefusals(view_.window(), refusals);
     if (objects.empty()) {
         event->ignore();
         return;

@@ -86,8 +86,10 @@ using Handled = std::optional<Pasted>;
 // One paste from a pasteboard, with a handler per kind of content, tried in order by pasteFromPasteBoard.
 class Paste {
 public:
-    Paste(VQDocument& document, Pasteboard& pasteBoard, Point location)
-        : document_(document), pasteBoard_(pasteBoard), location_(location)
+    Paste(VQDocument& document, Pasteboard& pasteBoard, Point location, std::string& pictureRefusal,
+          std::string& picturesNotShown)
+        : document_(document), pasteBoard_(pasteBoard), location_(location), pictureRefusal_(pictureRefusal),
+          picturesNotShown_(picturesNotShown)
     {
     }
 
@@ -96,8 +98,9 @@ public:
     {
         if (!has(PasteKind::nodesPlist))
             return std::nullopt;
-        const Pasted pasted
-            = DocumentClipboard(document_).pasteNodesFromPasteBoard(location_, keepOriginalStyle, pasteBoard_);
+        DocumentClipboard clipboard(document_);
+        const Pasted pasted = clipboard.pasteNodesFromPasteBoard(location_, keepOriginalStyle, pasteBoard_);
+        picturesNotShown_ = clipboard.picturesNotShown();
         if (!pasted)
             return std::nullopt;
         if (!pasted->empty())
@@ -264,7 +267,7 @@ private:
         return finishImport(DocumentInsertion(document_).insertNodes(nodes, location_));
     }
 
-    std::optional<Image> readImage() const
+    std::optional<Image> readImage()
     {
         std::optional<Bytes> data = pasteBoard_.data(Pasteboard::pngType);
         if (!data)
@@ -276,12 +279,15 @@ private:
         PictureRead read = PictureReading::readWaiting({std::make_shared<const Bytes>(std::move(*data))},
                                                        "Reading the picture\u2026")
                                .front();
+        pictureRefusal_ = PictureReading::reasonNotShown(read);
         return std::move(read.image);
     }
 
     VQDocument& document_;
     Pasteboard& pasteBoard_;
     const Point location_;
+    std::string& pictureRefusal_;
+    std::string& picturesNotShown_;
 };
 
 } // namespace
@@ -292,7 +298,9 @@ std::optional<std::vector<Node>> DocumentClipboard::pasteFromPasteBoard(Point pa
     document_.noteChange(pasteName);
     if (!canPaste(pasteBoard))
         return std::nullopt;
-    Paste paste(document_, pasteBoard, pasteLocation);
+    pictureRefusal_.clear();
+    picturesNotShown_.clear();
+    Paste paste(document_, pasteBoard, pasteLocation, pictureRefusal_, picturesNotShown_);
     try {
         if (Handled done = paste.copiedNodes(keepOriginalStyle))
             return *done;
@@ -335,7 +343,7 @@ std::optional<std::vector<Node>> DocumentClipboard::pasteNodesFromPasteBoard(Poi
         std::vector<Node> decoded = Node::decodePropertyList(*data);
         if (decoded.empty())
             return std::nullopt;
-        DocumentPictures::readNow(decoded);
+        picturesNotShown_ = DocumentPictures::readNow(decoded);
         placed = VQDocumentPasteboard::renumberedAndPlaced(decoded, pasteLocation);
     } catch (const std::exception& error) {
         VQ_LOG(pasteNodesName, error.what());

@@ -50,8 +50,15 @@ public:
     std::optional<std::vector<Node>> duplicateSelectedNodes(
         Pasteboard& privateBoard = Pasteboard::withName(std::string(VQDocumentPasteboard::duplicatorBoardName)));
 
+    // What the last paste brought that is not shown, for the user: why its picture cannot be used, or the report
+    // naming the pasted nodes whose pictures are not shown. Empty when there is nothing to tell.
+    const std::string& pictureRefusal() const { return pictureRefusal_; }
+    const std::string& picturesNotShown() const { return picturesNotShown_; }
+
 private:
     VQDocument& document_;
+    std::string pictureRefusal_;
+    std::string picturesNotShown_;
 };
 
 } // namespace velquine

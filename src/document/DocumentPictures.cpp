@@ -171,7 +171,7 @@ std::shared_ptr<const NodePicture> DocumentPictures::settled(const NodePicture& 
     return std::make_shared<const NodePicture>(from.bytes(), NodePicture::State::notShown, std::move(reason));
 }
 
-void DocumentPictures::readNow(std::vector<Node>& nodes)
+std::string DocumentPictures::readNow(std::vector<Node>& nodes)
 {
     std::vector<std::size_t> holders;
     std::vector<std::shared_ptr<const Bytes>> bytes;
@@ -181,13 +181,17 @@ void DocumentPictures::readNow(std::vector<Node>& nodes)
             bytes.push_back(picture->bytes());
         }
     if (holders.empty())
-        return;
+        return {};
     const std::vector<PictureRead> reads = PictureReading::readWaiting(
         bytes, holders.size() == 1 ? "Reading the picture\u2026" : "Reading the pictures\u2026");
+    std::vector<std::pair<std::string, std::string>> notShown;
     for (std::size_t i = 0; i < holders.size(); ++i) {
         Node& node = nodes[holders[i]];
         node.setPicture(settled(*node.picture(), reads[i]));
+        if (const std::string reason = PictureReading::reasonNotShown(reads[i]); !reason.empty())
+            notShown.emplace_back(node.title, reason);
     }
+    return VQDocumentFiles::picturesNotShownMessage(notShown);
 }
 
 } // namespace velquine

@@ -62,8 +62,9 @@ public:
     std::string report() const;
 
     // The pictures being read of the nodes, read now on the calling thread and put into them. On the main
-    // thread the user waits with a way to cancel; pictures not read then stay as their bytes.
-    static void readNow(std::vector<Node>& nodes);
+    // thread the user waits with a way to cancel; pictures not read then stay as their bytes. Returns the report
+    // naming those read and not shown (as report() does); empty when there are none.
+    static std::string readNow(std::vector<Node>& nodes);
     // What a picture read, refused, or stopped before its answer, becomes in its node.
     static std::shared_ptr<const NodePicture> settled(const NodePicture& from, const PictureRead& read);
 

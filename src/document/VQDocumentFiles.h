@@ -14,6 +14,7 @@
 
 #include "base/LockedFolder.h"
 #include "platform/Log.h"
+#include "platform/PictureReading.h"
 
 namespace velquine {
 
@@ -60,7 +61,7 @@ public:
     // were …" for more than one, the reason the first one's).
     // The report of the pictures of a map that are not shown, each with its node's title and why; empty for none.
     static std::string picturesNotShownMessage(const std::vector<std::pair<std::string, std::string>>& notShown);
-    static constexpr std::string_view notAPictureMessage = "It is no picture Velquine can read.";
+    static constexpr std::string_view notAPictureMessage = PictureReading::notAPicture;
 
     // Chooses by the type name (exact text) and the path's extension (a case-sensitive ends-with test),
     // row by row; within a row the type names come first:

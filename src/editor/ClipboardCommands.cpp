@@ -3,9 +3,15 @@
 #include "document/DocumentClipboard.h"
 #include "document/DocumentLayout.h"
 #include "editor/GraphViewController.h"
+#include "canvas/GraphView.h"
+#include "kit/Alert.h"
 #include "kit/Beep.h"
 #include "kit/CommandTable.h"
+#include "kit/ImageWell.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
+
+#include <QPointer>
 
 namespace velquine {
 
@@ -68,14 +74,45 @@ void ClipboardCommands::paste(bool keepOriginalStyle)
     Point location = pasteLocation();
     GraphViewController::CommandSession session =
         controller_.openSession(*document, keepOriginalStyle ? "Paste" : "Paste and Match Style");
-    if (!DocumentClipboard(*document).pasteFromPasteBoard(location, keepOriginalStyle)) {
-        failed(function, __LINE__, "paste failed");
+    DocumentClipboard clipboard(*document);
+    const bool pasted = clipboard.pasteFromPasteBoard(location, keepOriginalStyle).has_value();
+    const bool told = tellPicturesNotShown(clipboard);
+    if (!pasted) {
+        // A picture refused says why, with no beep besides.
+        if (told)
+            debugLog(__FILE__, function, __LINE__, "paste failed");
+        else
+            failed(function, __LINE__, "paste failed");
         controller_.cancelSession(*document, session);
         return;
     }
     DocumentLayout(*document).autoLayoutGraph(false);
     DocumentLayout(*document).resolveCollisions();
     controller_.commitSession(*document);
+}
+
+// Told once the paste is over, over the canvas's window.
+bool ClipboardCommands::tellPicturesNotShown(const DocumentClipboard& clipboard)
+{
+    GraphView* view = controller_.graphView();
+    if (!view || (clipboard.pictureRefusal().empty() && clipboard.picturesNotShown().empty()))
+        return false;
+    const QString refusal = QString::fromStdString(clipboard.pictureRefusal());
+    const QString notShown = QString::fromStdString(clipboard.picturesNotShown());
+    RunLoop::post([window = QPointer<QWidget>(view->window()), refusal, notShown] {
+        if (!window)
+            return;
+        if (!refusal.isEmpty())
+            ImageWell::showRefused(window, QString(), refusal);
+        else {
+            VQ_LOG("paste(_:)", notShown.toStdString());
+            Report{.objectName = QStringLiteral("picturesNotShownMessage"),
+                   .messageText = QObject::tr("Some pasted pictures are not shown."),
+                   .informativeText = notShown}
+                .showOver(window);
+        }
+    });
+    return true;
 }
 
 void ClipboardCommands::copyNodeStyle()

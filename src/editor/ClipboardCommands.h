@@ -8,6 +8,8 @@
 
 namespace velquine {
 
+class DocumentClipboard;
+
 class ClipboardCommands {
 public:
     explicit ClipboardCommands(GraphViewController& controller) : controller_(controller) {}
@@ -24,6 +26,9 @@ public:
     Point pasteLocation() const;
 
 private:
+    // Tells the user of a picture the paste brought that is not shown, and why; whether there was one.
+    bool tellPicturesNotShown(const DocumentClipboard& clipboard);
+
     GraphViewController& controller_;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -18,6 +19,7 @@
 #include "editor/ToolbarController.h"
 #include "kit/Beep.h"
 #include "kit/CommandTable.h"
+#include "kit/ImageWell.h"
 #include "kit/OpenPanel.h"
 #include "kit/ScrollView.h"
 #include "kit/WindowActions.h"
@@ -185,12 +187,14 @@ void MindMapEditorWindowController::pickPhoto()
     const std::optional<QString> path = imageFileChooser()(this);
     if (!path)
         return;
-    QImage bitmap(*path);
-    if (bitmap.isNull()) {
-        Beep::beep();
+    // Read by the picture reader while the user waits; a file that gives no picture says why.
+    const Image::Decoding decoded = ImageWell::decodeFile(*path);
+    if (!decoded.image) {
+        if (const std::string reason = decoded.reasonNotShown(); !reason.empty())
+            ImageWell::showRefused(this, QFileInfo(*path).fileName(), QString::fromStdString(reason));
         return;
     }
-    insertImageIntoSelectedNodes(Image(bitmap), selected);
+    insertImageIntoSelectedNodes(*decoded.image, selected);
 }
 
 void MindMapEditorWindowController::insertImageIntoSelectedNodes(const Image& image,

@@ -284,12 +284,13 @@ void NodeContentInspector::browseImage()
     // Decoded on a worker while the window repaints.
     const Image::Decoding decoded = ImageWell::decodeFile(*path);
     if (!decoded.image) {
-        // An image too large or too costly to be read says so; another file that yields no image changes nothing.
+        // An image too large to be read says so; any other file that yields no image says why (none when the
+        // user cancelled the wait).
         const QSize size = decoded.statedSize;
         if (size.isValid() && qint64(size.width()) * size.height() > ImageWell::readablePixels())
             showImageTooLarge(*path, size);
-        else if (!decoded.refusal.empty())
-            showImageRefused(*path, QString::fromStdString(decoded.refusal));
+        else if (const std::string reason = decoded.reasonNotShown(); !reason.empty())
+            showImageRefused(*path, QString::fromStdString(reason));
         return;
     }
     imageWell_->setImage(decoded.image);
@@ -314,10 +315,7 @@ void NodeContentInspector::showImageTooLarge(const QString& path, QSize size)
 
 void NodeContentInspector::showImageRefused(const QString& path, const QString& reason)
 {
-    Report{.objectName = QStringLiteral("imageRefusedMessage"),
-           .messageText = tr("The image “%1” cannot be used.").arg(QFileInfo(path).fileName()),
-           .informativeText = reason}
-        .showOver(window());
+    ImageWell::showRefused(window(), QFileInfo(path).fileName(), reason);
 }
 
 void NodeContentInspector::clearImage()

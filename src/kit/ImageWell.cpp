@@ -10,9 +10,13 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QUrl>
 
-#include "platform/LongWork.h"
+#include "kit/Alert.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/PictureReading.h"
 
 namespace velquine {
 
@@ -33,23 +37,33 @@ void ImageWell::setImage(const std::optional<Image>& image)
     update();
 }
 
-Image::Decoding ImageWell::decodeFile(const QString& path)
+namespace {
+
+Image::Decoding decodingOf(PictureRead read)
 {
     Image::Decoding decoded;
-    LongWork::Offer offer;
-    offer.cancel = [] {};
-    try {
-        LongWork::wait(QObject::tr("Reading “%1”").arg(QFileInfo(path).fileName()).toStdString(), [&] {
+    decoded.image = std::move(read.image);
+    decoded.refusal = std::move(read.refusal);
+    decoded.statedSize = read.stated;
+    decoded.processorSeconds = read.processorSeconds;
+    decoded.grownKB = read.grownKB;
+    decoded.answered = read.answered;
+    return decoded;
+}
+
+} // namespace
+
+Image::Decoding ImageWell::decodeFile(const QString& path)
+{
+    return decodingOf(PictureReading::readWaiting(
+        [path]() -> std::optional<Bytes> {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
-                return;
+                return std::nullopt;
             const QByteArray bytes = file.readAll();
-            decoded = Image::decode(Image::Data(bytes.begin(), bytes.end()));
-        }, offer);
-    } catch (const LongWork::Cancelled&) {
-        return {};
-    }
-    return decoded;
+            return Bytes(bytes.begin(), bytes.end());
+        },
+        QObject::tr("Reading “%1”").arg(QFileInfo(path).fileName()).toStdString()));
 }
 
 std::optional<Image> ImageWell::imageFromFile(const QString& path)
@@ -62,32 +76,63 @@ qint64 ImageWell::readablePixels()
     return qint64(Image::readablePixels());
 }
 
-std::optional<Image> ImageWell::imageFromMimeData(const QMimeData* data)
+Image::Decoding ImageWell::decodeMimeData(const QMimeData* data, const std::string& what)
 {
     if (!data)
-        return std::nullopt;
-    // Pictures from other programs are decoded by the picture reader; one of this program's own comes as pixels.
-    bool bytes = false;
-    for (const QString& format : data->formats()) {
-        if (!format.startsWith(QLatin1String("image/")))
-            continue;
-        bytes = true;
-        const QByteArray picture = data->data(format);
-        if (auto image = Image::fromData(Image::Data(picture.begin(), picture.end())))
-            return image;
+        return {};
+    if (const QImage pixels = Pasteboard::ownPixels(*data); !pixels.isNull()) {
+        Image::Decoding own;
+        own.image = Image(pixels);
+        own.answered = true;
+        return own;
     }
-    if (!bytes && data->hasImage()) {
-        const QImage bitmap = qvariant_cast<QImage>(data->imageData());
-        if (!bitmap.isNull())
-            return Image(bitmap);
-    }
+    // Taken from the data before the wait, in which a clipboard's data may be replaced.
+    if (std::optional<Bytes> picture = Pasteboard::offeredPicture(*data))
+        return decodingOf(
+            PictureReading::readWaiting({std::make_shared<const Bytes>(std::move(*picture))}, what).front());
+    Image::Decoding first;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        if (auto image = imageFromFile(url.toLocalFile()))
-            return image;
+        Image::Decoding decoded = decodeFile(url.toLocalFile());
+        if (decoded.image)
+            return decoded;
+        if (!decoded.answered)
+            return {}; // cancelled
+        if (!first.answered)
+            first = std::move(decoded);
     }
-    return std::nullopt;
+    return first;
+}
+
+void ImageWell::showRefused(QWidget* window, const QString& name, const QString& reason)
+{
+    VQ_LOG("showRefused", (name.isEmpty() ? std::string("a picture") : "the picture " + name.toStdString())
+                              + " cannot be used: " + reason.toStdString());
+    Report{.objectName = QStringLiteral("imageRefusedMessage"),
+           .messageText = name.isEmpty() ? tr("The picture cannot be used.")
+                                         : tr("The image “%1” cannot be used.").arg(name),
+           .informativeText = reason}
+        .showOver(window);
+}
+
+bool ImageWell::takePicture(const QMimeData* data, const std::string& what)
+{
+    // The well may go while the user waits.
+    const QPointer<ImageWell> self(this);
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    Image::Decoding decoded = decodeMimeData(data, what);
+    if (!self)
+        return decoded.image.has_value();
+    if (decoded.image) {
+        userSetImage(std::move(decoded.image));
+        return true;
+    }
+    if (const std::string reason = decoded.reasonNotShown(); !reason.empty()) {
+        const QString name = urls.isEmpty() || !urls.front().isLocalFile() ? QString() : urls.front().fileName();
+        showRefused(window(), name, QString::fromStdString(reason));
+    }
+    return false;
 }
 
 void ImageWell::userSetImage(std::optional<Image> image)
@@ -124,16 +169,14 @@ void ImageWell::paintEvent(QPaintEvent* event)
 
 void ImageWell::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasImage() || event->mimeData()->hasUrls())
+    if (Pasteboard::offersPicture(*event->mimeData()) || event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void ImageWell::dropEvent(QDropEvent* event)
 {
-    if (auto image = imageFromMimeData(event->mimeData())) {
+    if (takePicture(event->mimeData(), "Reading the dropped picture\u2026"))
         event->acceptProposedAction();
-        userSetImage(std::move(image));
-    }
 }
 
 void ImageWell::keyPressEvent(QKeyEvent* event)
@@ -143,8 +186,7 @@ void ImageWell::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
-        if (auto image = imageFromMimeData(QApplication::clipboard()->mimeData()))
-            userSetImage(std::move(image));
+        takePicture(QApplication::clipboard()->mimeData(), "Reading the pasted picture\u2026");
         return;
     }
     QFrame::keyPressEvent(event);

@@ -4,9 +4,10 @@
 // the well keeping its proportions), and lets the user change it by dropping an
 // image or an image file on it, pasting one, or pressing Delete or Backspace to remove it. Each change the
 // user makes is reported by imageWellAction(); images set by code are not. What cannot be read as an image
-// leaves the well as it was.
+// leaves the well as it was, and the user is told why.
 
 #include <optional>
+#include <string>
 
 #include <QFrame>
 
@@ -24,14 +25,19 @@ public:
     const std::optional<Image>& image() const { return image_; }
     void setImage(const std::optional<Image>& image);
 
-    // The image the data carries (image data, or the first local file that reads as an image).
-    static std::optional<Image> imageFromMimeData(const QMimeData* data);
+    // The picture the data carries (the best picture format offered, Pasteboard::offeredPicture, else the first
+    // local file that reads as one), read by the picture reader while the user waits (LongWork, with a way to
+    // cancel and to quit). Not answered when the data carries none, or the wait was cancelled.
+    static Image::Decoding decodeMimeData(const QMimeData* data, const std::string& what);
     // The image in the file, or nothing when it cannot be read as one (Image::decode: a picture that would cost
     // more than the bounds allow comes with the reason). The file is read and decoded on a worker while the
-    // windows repaint and the user's input waits (LongWork::wait).
+    // windows repaint and the user waits, as above.
     static Image::Decoding decodeFile(const QString& path);
     // decodeFile's image.
     static std::optional<Image> imageFromFile(const QString& path);
+    // Tells over the window that the picture (named: a file's name; else a pasted or dropped one) cannot be used,
+    // and why.
+    static void showRefused(QWidget* window, const QString& name, const QString& reason);
     // The most pixels an image read from a file may have.
     static qint64 readablePixels();
 
@@ -54,6 +60,8 @@ protected:
 
 private:
     void userSetImage(std::optional<Image> image);
+    // Takes the picture the data carries, or tells why it cannot; true when it carried one.
+    bool takePicture(const QMimeData* data, const std::string& what);
 
     std::optional<Image> image_;
     bool scalesUp_ = false;

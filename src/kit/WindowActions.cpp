@@ -94,15 +94,18 @@ Responder* attachedResponder(const QWidget* widget)
     return alive ? *alive : nullptr;
 }
 
+void sendQuitCommand()
+{
+    if (!ActionDispatcher().sendAction(commandSelector(Command::terminate)))
+        Beep::beep();
+}
+
 void takeQuitKeys(QWidget* report)
 {
     for (const QKeySequence& keys : KeyPolicy::standardShortcuts(QKeySequence::Quit))
         QObject::connect(new QShortcut(keys, report), &QShortcut::activated, report, [] {
             // The quit may close the window under the report, and the report with it.
-            RunLoop::post([] {
-                if (!ActionDispatcher().sendAction(commandSelector(Command::terminate)))
-                    Beep::beep();
-            });
+            RunLoop::post(sendQuitCommand);
         });
 }
 

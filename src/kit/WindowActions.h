@@ -46,6 +46,8 @@ Responder* attachedResponder(const QWidget* widget);
 // menu, so the report takes the Quit command's keys (Ctrl+Q) itself and sends the command as the menu would, on
 // the next turn of the run loop, once the key has been handled.
 void takeQuitKeys(QWidget* report);
+// Sends the Quit command as the menu does (a beep when nothing takes it).
+void sendQuitCommand();
 
 class WindowActions : public QObject {
     Q_OBJECT

@@ -27,6 +27,7 @@ struct Decoded {
     QSize stated;
     std::int64_t taken = 0;
     bool statesResolution = false;
+    std::string damaged;
 };
 
 // An SVG image is drawn from its own bytes alone (whatever it names outside itself is dropped first), with
@@ -98,7 +99,13 @@ Decoded decodeBitmap(const QByteArray& bytes, PictureBudget* budget)
         return decoded;
     }
     decoded.taken = pixels;
+    const QByteArray formatName = reader.format();
     decoded.bitmap = reader.read();
+    // A picture whose header was read (its format and size stated) and whose pixels could not be is damaged (cut
+    // short, or broken inside), unless memory ran out, which only the reader's process can tell.
+    if (decoded.bitmap.isNull() && known && readerSize.isValid() && !formatName.isEmpty())
+        decoded.damaged
+            = "The " + formatName.toUpper().toStdString() + " picture is damaged: its pixels could not be read.";
     return decoded;
 }
 
@@ -167,8 +174,10 @@ DecodedPicture PictureDecoding::decode(const QByteArray& bytes, PictureBudget* b
         return result;
     }
     QImage bitmap = std::move(decoded.bitmap);
-    if (bitmap.isNull())
+    if (bitmap.isNull()) {
+        result.damaged = std::move(decoded.damaged);
         return result;
+    }
     bitmap.detach();
     QSizeF points(bitmap.width(), bitmap.height());
     if (decoded.statesResolution)

@@ -60,6 +60,9 @@ struct DecodedPicture {
     Picture picture;         // a null bitmap when there is none
     std::string refusal;
     QSize stated;            // the size in pixels the picture's header states; invalid when it states none
+    // With no picture and no refusal: why a picture whose header was read gave no pixels (empty for bytes that
+    // are no picture). Memory that ran out can be the cause as well.
+    std::string damaged;
 };
 
 class PictureDecoding {

@@ -87,8 +87,13 @@ PictureReply answer(const PictureRequest& request, bool (*allocationFailed)())
         reply.outcome = PictureReply::Outcome::picture;
         reply.bitmap = std::move(fitted->bitmap);
         reply.points = fitted->points;
+    } else if (allocationFailed()) {
+        reply.outcome = PictureReply::Outcome::outOfMemory;
+    } else if (!decoded.damaged.empty()) {
+        reply.outcome = PictureReply::Outcome::refused;
+        reply.refusal = std::move(decoded.damaged);
     } else {
-        reply.outcome = allocationFailed() ? PictureReply::Outcome::outOfMemory : PictureReply::Outcome::none;
+        reply.outcome = PictureReply::Outcome::none;
     }
     return reply;
 }

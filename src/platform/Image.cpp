@@ -74,7 +74,15 @@ Image::Decoding Image::decode(const Data& data, PictureBudget* budget)
     result.statedSize = read.stated;
     result.processorSeconds = read.processorSeconds;
     result.grownKB = read.grownKB;
+    result.answered = read.answered;
     return result;
+}
+
+std::string ImageDecoding::reasonNotShown() const
+{
+    if (image || !answered)
+        return {};
+    return refusal.empty() ? std::string(PictureReading::notAPicture) : refusal;
 }
 
 QImage Image::lazilyBackedBitmap(int width, int height)

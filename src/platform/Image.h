@@ -104,6 +104,11 @@ struct ImageDecoding {
     QSize statedSize; // the size in pixels the picture's header states; invalid when it states none
     double processorSeconds = 0; // what reading it took the reader: processor time, and peak memory gained
     std::int64_t grownKB = 0;
+    bool answered = false; // false when nothing was read (no data, or the reading stopped first)
+
+    // Why there is no image, for the user: the refusal, or that the data is no picture; empty with an image, and
+    // when nothing was read.
+    std::string reasonNotShown() const;
 };
 
 } // namespace velquine

@@ -337,6 +337,26 @@ void LongWork::letLoopRun()
     sinceLastRun.start();
 }
 
+namespace {
+
+std::function<void()>& installedQuitCommand()
+{
+    static std::function<void()> command;
+    return command;
+}
+
+} // namespace
+
+const std::function<void()>& LongWork::quitCommand()
+{
+    return installedQuitCommand();
+}
+
+void LongWork::setQuitCommand(std::function<void()> command)
+{
+    installedQuitCommand() = std::move(command);
+}
+
 void LongWork::setProgressIndicator(std::unique_ptr<ProgressIndicator> indicator)
 {
     BusyState& state = busyState();

@@ -116,6 +116,11 @@ public:
     static constexpr std::chrono::milliseconds pauseInterval{25};
 
     static void setProgressIndicator(std::unique_ptr<ProgressIndicator> indicator);
+
+    // The program's own Quit command, for a wait that offers the user to quit (Offer::quit) and runs it once no
+    // wait is under way (whenNotBusy). Empty, and so not offered, until the program installs one.
+    static const std::function<void()>& quitCommand();
+    static void setQuitCommand(std::function<void()> command);
 };
 
 } // namespace velquine

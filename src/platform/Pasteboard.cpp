@@ -113,7 +113,7 @@ public:
                 return fromQt(mime->data(format));
         }
         if (type == pngType)
-            return anyPicture(*mime);
+            return pictureAsPng(*mime);
         return std::nullopt;
     }
 
@@ -131,26 +131,21 @@ public:
             add(typeForFormat(format));
         if (mime->hasText())
             add(stringType);
-        if (mime->hasImage())
+        if (offersPicture(*mime))
             add(pngType);
         return result;
     }
 
 private:
-    // A picture of another format comes as its bytes, which the picture reader decodes (never this process); one
-    // held as pixels (no bytes of a format) is written as PNG.
-    static std::optional<Bytes> anyPicture(const QMimeData& mime)
+    // Pixels of this program's own are written as PNG; any other picture comes as its bytes.
+    static std::optional<Bytes> pictureAsPng(const QMimeData& mime)
     {
-        for (const QString& format : mime.formats())
-            if (format.startsWith(QLatin1String("image/")))
-                return fromQt(mime.data(format));
-        if (!mime.hasImage())
-            return std::nullopt;
-        const QImage image = qvariant_cast<QImage>(mime.imageData());
+        const QImage pixels = ownPixels(mime);
+        if (pixels.isNull())
+            return offeredPicture(mime);
         QByteArray png;
         QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.isNull() || !image.save(&buffer, "PNG"))
+        if (!buffer.open(QIODevice::WriteOnly) || !pixels.save(&buffer, "PNG"))
             return std::nullopt;
         return fromQt(png);
     }
@@ -262,6 +257,57 @@ std::optional<std::string> Pasteboard::availableType(const std::vector<std::stri
             return t;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Qt's own format for pixels: its bytes, from another process, are those of a picture file of any kind. Asked
+// for as pixels (QMimeData::imageData) Qt would decode them here, with its plugins and none of the reader's bounds.
+const QLatin1String qtImageFormat("application/x-qt-image");
+
+// The format whose bytes stand for the offered picture; empty when there is none.
+QString pictureFormat(const QMimeData& data)
+{
+    const QStringList formats = data.formats();
+    if (formats.contains(QLatin1String("image/png")))
+        return QStringLiteral("image/png");
+    for (const QString& format : formats)
+        if (format.startsWith(QLatin1String("image/")))
+            return format;
+    return formats.contains(qtImageFormat) ? QString(qtImageFormat) : QString();
+}
+
+// Whether the data stands for another process's (Qt's stand-in for a clipboard or a drag it does not own, which
+// asks the other process for its bytes and, asked for pixels, decodes them), rather than being an object of this
+// program's own.
+bool fromAnotherProcess(const QMimeData& data)
+{
+    return data.inherits("QInternalMimeData");
+}
+
+} // namespace
+
+std::optional<Bytes> Pasteboard::offeredPicture(const QMimeData& data)
+{
+    const QString format = pictureFormat(data);
+    if (format.isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = data.data(format);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return fromQt(bytes);
+}
+
+QImage Pasteboard::ownPixels(const QMimeData& data)
+{
+    if (pictureFormat(data) != qtImageFormat || fromAnotherProcess(data))
+        return QImage();
+    return qvariant_cast<QImage>(data.imageData());
+}
+
+bool Pasteboard::offersPicture(const QMimeData& data)
+{
+    return !pictureFormat(data).isEmpty();
 }
 
 Pasteboard& Pasteboard::general()

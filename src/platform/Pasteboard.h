@@ -10,10 +10,14 @@
 // Every operation is virtual so that tests can put a pasteboard in place that refuses writes.
 // Pasteboards belong to the main thread.
 
+#include <QImage>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QMimeData;
 
 namespace velquine {
 
@@ -60,6 +64,18 @@ public:
     virtual std::vector<std::string> types() const;
     // The first of the given types that is offered; nothing when none is.
     virtual std::optional<std::string> availableType(const std::vector<std::string>& types) const;
+
+    // The one picture that a drop or a clipboard offers, as the bytes of its best format: PNG, else the first
+    // image format offered, else Qt's image format (application/x-qt-image), whose bytes from another process are
+    // those of a picture file of any kind. They are never decoded here: the picture reader reads them
+    // (PictureReading). Nothing when no picture is offered as bytes.
+    static std::optional<Bytes> offeredPicture(const QMimeData& data);
+    // The pixels of the picture offered when they are this program's own (data it made, offering no image format:
+    // its own drag or clipboard), which there is nothing to decode; null otherwise. Data standing for another
+    // process's is never asked for pixels, which Qt would decode here.
+    static QImage ownPixels(const QMimeData& data);
+    // Whether the data offers one; nothing is read.
+    static bool offersPicture(const QMimeData& data);
 
 protected:
     struct Item {

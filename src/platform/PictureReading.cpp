@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -387,26 +388,64 @@ PictureRead PictureReading::readOne(const Bytes& picture, PictureBudget* budget)
     return result;
 }
 
+namespace {
+
+// Runs the reading on a worker while the user waits (on the main thread), offering to cancel and to quit, either
+// of which stops it; elsewhere at once. What the reading does is told what stops it.
+void readingWaited(const std::string& what, const std::function<void(const std::function<bool()>& stop)>& reading)
+{
+    // A quit asked from the progress window stops the reading now (LongWork::quitAsked()), and the program quits
+    // once the wait has ended.
+    const auto work = [&] { reading([] { return LongWork::cancelled() || LongWork::quitAsked(); }); };
+    if (!QCoreApplication::instance() || !RunLoop::isMainThread()) {
+        work();
+        return;
+    }
+    LongWork::Offer offer;
+    offer.cancel = [] {};
+    if (LongWork::quitCommand())
+        offer.quit = [asked = std::make_shared<bool>(false)] {
+            if (!std::exchange(*asked, true))
+                LongWork::whenNotBusy(LongWork::quitCommand());
+        };
+    try {
+        LongWork::wait(what, work, offer);
+    } catch (const LongWork::Cancelled&) {
+        // What was not read is left unanswered.
+    }
+}
+
+} // namespace
+
 std::vector<PictureRead> PictureReading::readWaiting(const std::vector<std::shared_ptr<const Bytes>>& pictures,
                                                      const std::string& what)
 {
     std::vector<PictureRead> reads(pictures.size());
-    const auto work = [&] {
-        read(pictures, Limits(), nullptr, [&](std::size_t index, PictureRead answer) { reads[index] = std::move(answer); },
-             [] { return LongWork::cancelled(); });
-    };
-    try {
-        if (QCoreApplication::instance() && RunLoop::isMainThread()) {
-            LongWork::Offer offer;
-            offer.cancel = [] {};
-            LongWork::wait(what, work, offer);
-        } else {
-            work();
-        }
-    } catch (const LongWork::Cancelled&) {
-        // What was not read is left unanswered.
-    }
+    readingWaited(what, [&](const std::function<bool()>& stop) {
+        read(pictures, Limits(), nullptr,
+             [&](std::size_t index, PictureRead answer) { reads[index] = std::move(answer); }, stop);
+    });
     return reads;
+}
+
+PictureRead PictureReading::readWaiting(const std::function<std::optional<Bytes>()>& load, const std::string& what)
+{
+    PictureRead result;
+    readingWaited(what, [&](const std::function<bool()>& stop) {
+        std::optional<Bytes> bytes = load();
+        if (!bytes || bytes->empty() || stop())
+            return;
+        read({std::make_shared<const Bytes>(std::move(*bytes))}, Limits(), nullptr,
+             [&](std::size_t, PictureRead answer) { result = std::move(answer); }, stop);
+    });
+    return result;
+}
+
+std::string PictureReading::reasonNotShown(const PictureRead& read)
+{
+    if (read.image || !read.answered)
+        return {};
+    return read.refusal.empty() ? std::string(notAPicture) : read.refusal;
 }
 
 std::shared_ptr<PictureReading> PictureReading::start(std::vector<std::shared_ptr<const Bytes>> pictures,

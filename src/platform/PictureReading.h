@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -70,9 +71,12 @@ public:
     // One picture, read at once on the calling thread; on a long work's worker its cancel stops the reading.
     static PictureRead readOne(const Bytes& picture, PictureBudget* budget = nullptr);
     // The pictures, each answer in its place; on the main thread the user waits (LongWork, titled what) with a way
-    // to cancel, which leaves the pictures not read by then unanswered.
+    // to cancel, and to quit (LongWork::quitCommand) once the wait has ended; both leave the pictures not read by
+    // then unanswered. The loop runs meanwhile: a termination signal taken up there stops the reading (stopAll).
     static std::vector<PictureRead> readWaiting(const std::vector<std::shared_ptr<const Bytes>>& pictures,
                                                 const std::string& what);
+    // The same for one picture whose bytes load gives on the worker (a file's); unanswered when it gives none.
+    static PictureRead readWaiting(const std::function<std::optional<Bytes>()>& load, const std::string& what);
 
     // The same on threads of their own, one for each reader (Limits::readers), the answers handed on there. The
     // pictures share one budget of PictureBudget::mapPixels, charged in their order: the pictures it refuses are
@@ -95,6 +99,11 @@ public:
     static std::string readerPath();
     // A reader program to use instead (a test's); empty for the usual one.
     static void setReaderPath(std::string path);
+
+    // Why the picture read is not shown, for the user: the reader's refusal, or that the bytes are no picture.
+    // Empty for a picture read, and for one the reading stopped before (nothing to tell).
+    static std::string reasonNotShown(const PictureRead& read);
+    static constexpr std::string_view notAPicture = "It is not a picture Velquine can read.";
 
     // The sentences of ends that are not the reader's own refusals.
     static std::string crashed();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "GraphViewTestSupport.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "canvas/CanvasSync.h"
 
 namespace velquine::testing {
@@ -156,6 +158,13 @@ TEST(GraphViewDrop, FilesAreReadOnlyFromLocalURLsAndUnreadableOnesAreSkippedWith
     EXPECT_TRUE(log.contains("data.bin: neither an image nor text"));
     EXPECT_TRUE(log.contains("https://example.com/cat.png: not a local file"));
     EXPECT_TRUE(log.contains("missing.png: not a readable file"));
+    // The file the picture reader refused, and that is no text either, is told once the drop is over.
+    RunLoop::drain();
+    auto* refused = canvas.window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text(), QStringLiteral("The image “data.bin” cannot be used."));
+    EXPECT_EQ(refused->informativeText(), QStringLiteral("It is not a picture Velquine can read."));
+    refused->close();
 
     // A long text is drawn at the size a node's image takes, never at its full size first: 600 lines at 64
     // points would be a picture some 45,000 pixels high.

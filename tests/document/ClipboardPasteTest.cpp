@@ -425,3 +425,35 @@ TEST_F(ClipboardPaste, TextThatIsNotUtf8Fails)
     EXPECT_FALSE(paste(*document, board, {0, 0}));
     EXPECT_TRUE(document->project().graph.isEmpty());
 }
+
+// A pasted picture the reader refuses is named for the user with the reason: an image into the selection, and the
+// picture of a pasted node, which keeps its bytes.
+TEST_F(ClipboardPaste, PicturesTheReaderRefusesAreToldWithTheReason)
+{
+    fill(*document);
+    document->projectForLoading().selectedNodeUIDs = {3};
+    Pasteboard board;
+    board.setData(Bytes{'n', 'o', 't', 'e', 's'}, Pasteboard::pngType);
+    DocumentClipboard clipboard(*document);
+    document->beginEditingSession("Paste");
+    EXPECT_FALSE(clipboard.pasteFromPasteBoard({0, 0}, false, board));
+    document->cancelEditingSession();
+    EXPECT_EQ(clipboard.pictureRefusal(), "It is not a picture Velquine can read.");
+
+    Node pictured = makeNode(20, std::nullopt, {}, {0, 0});
+    pictured.title = "Holiday";
+    pictured.setUnreadPicture(Bytes{'n', 'o', 't', 'e', 's'});
+    board.clearContents();
+    board.setData(Node::encodePropertyList({pictured}),
+                  VQDocumentPasteboard::pasteboardType(VQDocumentPasteboard::Type::nodesPlist));
+    document->beginEditingSession("Paste");
+    const auto pasted = clipboard.pasteFromPasteBoard({0, 0}, false, board);
+    document->commitEditingSession();
+    ASSERT_TRUE(pasted);
+    ASSERT_EQ(pasted->size(), 1u);
+    ASSERT_TRUE(pasted->front().keptPictureBytes());
+    EXPECT_TRUE(clipboard.pictureRefusal().empty());
+    EXPECT_EQ(clipboard.picturesNotShown(),
+              "The picture of \u201cHoliday\u201d is not shown: It is not a picture Velquine can read. It stays in the "
+              "map as it came, and is saved with it.");
+}

@@ -230,3 +230,16 @@ TEST(PictureReading, PicturesReadSideBySideShareOneBudgetChargedInTheirOrder)
         EXPECT_EQ(bool(reads[i].image), i != 16) << i << ": " << reads[i].refusal;
     EXPECT_EQ(reads[16].refusal, PictureDecoding::overBudget(PictureBudget::mapPixels));
 }
+
+// What the user is told of a picture not shown: a file that is no picture says so, and a picture cut short says it
+// is damaged; a picture read, or one the reading stopped before, tells nothing.
+TEST(PictureReading, APictureNotShownIsToldAsNoPictureOrAsDamaged)
+{
+    const QByteArray png = pngOf(300, 200);
+    const std::vector<PictureRead> reads
+        = readAll({bytesOf("just some text, named .png"), bytesOf(png.left(png.size() / 2)), bytesOf(png)}, {});
+    EXPECT_EQ(PictureReading::reasonNotShown(reads[0]), "It is not a picture Velquine can read.");
+    EXPECT_EQ(PictureReading::reasonNotShown(reads[1]), "The PNG picture is damaged: its pixels could not be read.");
+    EXPECT_EQ(PictureReading::reasonNotShown(reads[2]), "");
+    EXPECT_EQ(PictureReading::reasonNotShown(PictureRead{}), "");
+}

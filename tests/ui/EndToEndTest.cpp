@@ -271,6 +271,7 @@ public:
     }
 
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QString home_;
@@ -1119,4 +1120,119 @@ TEST(EndToEnd, AReportThatComesByItselfLeavesTheKeysToTheTitleBeingTyped)
     for (const Node& node : nodesOfFile(map))
         titles.push_back(node.title);
     EXPECT_TRUE(contains(titles, title.toStdString())) << title.toStdString();
+}
+
+namespace {
+
+// Processor time the process has taken so far, in seconds.
+double processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the name in parentheses: utime and stime are the 12th and 13th.
+    const QStringList fields = QString::fromLatin1(stat.readAll()).section(u')', -1).split(u' ', Qt::SkipEmptyParts);
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Another program owning the clipboard, offering the bytes under the one format (xclip, in the foreground).
+class ClipboardOwner {
+public:
+    ClipboardOwner(const QString& file, const QString& format)
+    {
+        owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                               QStringLiteral("clipboard"), QStringLiteral("-t"), format,
+                                               QStringLiteral("-i"), file});
+        owner_.waitForStarted(10000);
+        // It owns the selection once it answers for it.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && !offered(format))
+            QThread::msleep(100);
+    }
+    ~ClipboardOwner()
+    {
+        owner_.kill();
+        owner_.waitForFinished(5000);
+    }
+    static bool offered(const QString& format)
+    {
+        QProcess targets;
+        targets.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")});
+        targets.waitForFinished(10000);
+        return QString::fromUtf8(targets.readAllStandardOutput()).contains(format);
+    }
+
+private:
+    QProcess owner_;
+};
+
+} // namespace
+
+// Another program's clipboard offering an MNG animation that loops for ever as Qt's own image format: pasted on a
+// node, the picture reader reads it and refuses it, which costs the editor nothing, and the user is told. With a
+// reader that never answers, Ctrl+Q on the wait's window and SIGTERM each end the program.
+TEST(EndToEnd, APictureFromAnotherProgramsClipboardIsReadApartAndItsWaitEndsOnAQuit)
+{
+    QTemporaryDir home;
+    const QString picture = home.filePath(QStringLiteral("loop.mng"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mng(16, 16, {loop(0x7fffffff), endOfLoop()}));
+    file.close();
+    const QString format = QStringLiteral("application/x-qt-image");
+    const ClipboardOwner owner(picture, format);
+    ASSERT_TRUE(ClipboardOwner::offered(format));
+    const int slowdown = PictureSandbox::slowdown();
+    // A saved map with a node selected: a paste that brings nothing leaves it unchanged, and Ctrl+Q asks nothing.
+    const QString map = home.filePath(QStringLiteral("Map.radovudo"));
+    writeSmallMap(map);
+    const auto pasteOnANode = [&map](RunningApp& app) {
+        app.start({map});
+        const QString window = app.waitForWindow(QStringLiteral("Map.radovudo"));
+        if (!window.isEmpty())
+            RunningApp::keys(window, {QStringLiteral("ctrl+v")});
+        return window;
+    };
+
+    RunningApp app(home.path());
+    const QString window = pasteOnANode(app);
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    const double before = processorSeconds(app.processId());
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("a picture cannot be used: The MNG picture")))
+        << app.output().toStdString();
+    EXPECT_LT(processorSeconds(app.processId()) - before, 1.5 * slowdown) << "the editor's own processor time";
+    // The report comes once the wait (whose window, had it shown, has the same title) has ended.
+    RunningApp::settle();
+    const QString report = app.waitForWindow(QStringLiteral("Velquine"));
+    ASSERT_FALSE(report.isEmpty());
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-pasted-picture-refused.png");
+    RunningApp::keys(report, {QStringLiteral("Return")});
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+
+    // A reader that never answers: the wait's window takes Ctrl+Q, and SIGTERM ends the wait too, each long before
+    // the reader's time is up (which would refuse the picture).
+    const QString reader = home.filePath(QStringLiteral("reader"));
+    QFile script(reader);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 60\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    for (const bool quit : {true, false}) {
+        RunningApp waiting(home.path());
+        waiting.setEnvironment(QStringLiteral("VELQUINE_PICTURE_READER"), reader);
+        ASSERT_FALSE(pasteOnANode(waiting).isEmpty()) << waiting.output().toStdString();
+        const QString progress = waiting.waitForWindow(QStringLiteral("Velquine"));
+        ASSERT_FALSE(progress.isEmpty()) << "the wait's window";
+        QElapsedTimer clock;
+        clock.start();
+        if (quit)
+            RunningApp::keys(progress, {QStringLiteral("ctrl+q")});
+        EXPECT_TRUE(quit ? waiting.waitForExit() : waiting.endWith(SIGTERM)) << waiting.output().toStdString();
+        EXPECT_LT(clock.elapsed(), 10000) << quit;
+        EXPECT_FALSE(waiting.output().contains(QStringLiteral("cannot be used"))) << waiting.output().toStdString();
+    }
 }

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QImage>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QLocale>
 #include <QMessageBox>
@@ -12,7 +16,9 @@
 #include "kit/EditingTextView.h"
 #include "kit/ImageWell.h"
 #include "kit/OpenPanel.h"
+#include "kit/ProgressWindow.h"
 #include "platform/Log.h"
+#include "platform/PictureReading.h"
 #include "InspectorTestSupport.h"
 #include "PictureFiles.h"
 #include "UiTestSupport.h"
@@ -221,6 +227,12 @@ TEST_F(NodeContentInspectorTest, AnImageIsSetFromAFileAndAnUnreadableFileChanges
     EXPECT_EQ(stored(root).image()->size(), imageSize);
     EXPECT_FALSE(doc->undoManager()->canUndo());
     EXPECT_FALSE(window.findChild<QMessageBox*>(QStringLiteral("imageTooLargeMessage")));
+    // Its refusal is told, with the reason.
+    auto* refused = window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text(), QStringLiteral("The image “junk.png” cannot be used."));
+    EXPECT_EQ(refused->informativeText(), QStringLiteral("It is not a picture Velquine can read."));
+    refused->close();
 
     // A picture of 50,000 × 50,000 pixels is beyond what the reader takes: the user hears so, and how large.
     const QString huge = folder.filePath(QStringLiteral("huge.png"));
@@ -394,4 +406,44 @@ TEST_F(NodeContentInspectorTest, ImageWellFitsSmallImagesUntilAFileIsChosenThenF
     const QSize fitted = shownSize(large);
     EXPECT_LT(fitted.width(), pane->imageWell()->width());
     EXPECT_NEAR(double(fitted.width()) / fitted.height(), 3.0, 0.1);
+}
+
+// Ctrl+V in the image well reads the pasted picture through the wait of every other way in: the window's loop
+// goes on, the wait's window offers Cancel, and a cancel ends it at once, however slow the reader (here one that
+// never answers), leaving the well as it was.
+TEST_F(NodeContentInspectorTest, APasteInTheImageWellIsReadThroughTheWaitAndCancelEndsIt)
+{
+    QTemporaryDir folder;
+    const QString reader = folder.filePath(QStringLiteral("reader"));
+    QFile script(reader);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 60\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    PictureReading::setReaderPath(reader.toStdString());
+    ProgressWindow::install();
+    auto* offered = new QMimeData;
+    offered->setData(QStringLiteral("image/png"), test::pngOfSize(40, 30));
+    QApplication::clipboard()->setMimeData(offered);
+
+    bool cancelOffered = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (QWidget* progress = ProgressWindow::shownWindow())
+            if (auto* button = progress->findChild<QAbstractButton*>(QStringLiteral("ProgressCancel"))) {
+                cancelOffered = true;
+                button->click();
+            }
+    });
+    cancel.start(50);
+    pane->imageWell()->setFocus(Qt::MouseFocusReason);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(pane->imageWell(), Qt::Key_V, Qt::ControlModifier);
+    PictureReading::setReaderPath({});
+    EXPECT_TRUE(cancelOffered);
+    EXPECT_LT(clock.elapsed(), 10000) << "ended by the cancel, not by the reader's time";
+    EXPECT_FALSE(pane->imageWell()->image());
+    EXPECT_FALSE(stored(root).image());
+    EXPECT_FALSE(window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"))) << "a cancel tells nothing";
 }
