@@ -12,6 +12,11 @@ int main(int argc, char** argv)
     velquine::keepLargeBlocksInHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef VELQUINE_PICTURE_READER_PATH
+    // The build's picture reader, which the program finds beside itself once installed.
+    if (qEnvironmentVariableIsEmpty("VELQUINE_PICTURE_READER"))
+        qputenv("VELQUINE_PICTURE_READER", VELQUINE_PICTURE_READER_PATH);
+#endif
     // Canvases are widgets, even off screen.
     QApplication app(argc, argv);
     velquine::installEditorWindowHooks(); // editor windows get their menus and inspector as in the program

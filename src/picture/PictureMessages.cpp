@@ -113,6 +113,7 @@ QByteArray PictureMessages::frame(const PictureReply& reply)
     writer.put(reply.taken);
     writer.put(reply.processorSeconds);
     writer.put(reply.grownKB);
+    writer.put(std::uint8_t((reply.unenforced & 3) | (reply.last ? 4 : 0)));
     const bool pixels = reply.outcome == PictureReply::Outcome::picture && !reply.bitmap.isNull()
         && reply.bitmap.format() == QImage::Format_ARGB32_Premultiplied;
     writer.put(std::int32_t(pixels ? reply.bitmap.width() : 0));
@@ -157,7 +158,7 @@ std::optional<PictureReply> PictureMessages::reply(const QByteArray& body, doubl
 {
     Reader reader(body);
     PictureReply reply;
-    std::uint8_t outcome = 0;
+    std::uint8_t outcome = 0, flags = 0;
     QByteArray refusal;
     std::int32_t statedWidth = 0, statedHeight = 0, width = 0, height = 0;
     double pointsWidth = 0, pointsHeight = 0;
@@ -165,13 +166,16 @@ std::optional<PictureReply> PictureMessages::reply(const QByteArray& body, doubl
     if (!reader.get(outcome) || outcome > std::uint8_t(PictureReply::Outcome::outOfMemory)
         || !reader.get(refusal, longestRefusal) || !reader.get(statedWidth) || !reader.get(statedHeight)
         || !reader.get(reply.taken) || !reader.get(reply.processorSeconds) || !reader.get(reply.grownKB)
-        || !reader.get(width) || !reader.get(height) || !reader.get(pointsWidth) || !reader.get(pointsHeight)
+        || !reader.get(flags) || flags > 7 || !reader.get(width) || !reader.get(height)
+        || !reader.get(pointsWidth) || !reader.get(pointsHeight)
         || !fitsBox(width, fitWidth) || !fitsBox(height, fitHeight)
         || !reader.get(rows, std::uint64_t(width) * std::uint64_t(height) * 4) || !reader.atEnd() || reply.taken < 0)
         return std::nullopt;
     reply.outcome = PictureReply::Outcome(outcome);
     reply.refusal = refusal.toStdString();
     reply.stated = QSize(statedWidth, statedHeight);
+    reply.unenforced = flags & 3;
+    reply.last = (flags & 4) != 0;
     if (reply.outcome != PictureReply::Outcome::picture)
         return reply;
     // Every row whole, and the points those the raster is shown at, within the box.

@@ -41,6 +41,10 @@ struct PictureReply {
     QSizeF points;
     double processorSeconds = 0; // what reading it took the reader
     std::int64_t grownKB = 0;    // how much the reader's peak resident memory grew while reading it
+    // The parts of its sandbox the reader could not apply (the kernel offers none, or a sanitizer build).
+    enum Unenforced : std::uint8_t { noLandlock = 1, noCallFilter = 2 };
+    std::uint8_t unenforced = 0;
+    bool last = false; // the reader ends after this reply: it has no processor time left for another picture
 };
 
 class PictureMessages {

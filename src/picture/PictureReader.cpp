@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QThreadPool>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,8 +21,13 @@
 #include <string_view>
 
 #include <malloc.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace velquine {
@@ -44,18 +51,94 @@ std::optional<PictureRequest> nextRequest()
     return PictureMessages::request(body);
 }
 
-PictureReader::Bounds boundsFrom(int argc, char** argv)
-{
+struct Options {
     PictureReader::Bounds bounds;
+    std::string tried; // the call a test asks it to try
+};
+
+// A font variable named in the arguments, taken into the reader's own environment, where the font
+// configuration reads it.
+void takeFontSetting(std::string_view setting)
+{
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    const std::string name(setting.substr(0, equals));
+    for (const char* variable : PictureReader::fontVariables)
+        if (name == variable)
+            ::setenv(variable, std::string(setting.substr(equals + 1)).c_str(), 1);
+}
+
+Options optionsFrom(int argc, char** argv)
+{
+    Options options;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string_view option(argv[i]);
         const int value = std::atoi(argv[i + 1]);
         if (option == PictureReader::processorOption && value > 0)
-            bounds.processorSeconds = value;
+            options.bounds.processorSeconds = value;
         else if (option == PictureReader::memoryOption && value > 0)
-            bounds.memoryMegabytes = value;
+            options.bounds.memoryMegabytes = value;
+        else if (option == PictureReader::fontOption)
+            takeFontSetting(argv[i + 1]);
+        else if (option == PictureReader::tryOption)
+            options.tried = argv[i + 1];
     }
-    return bounds;
+    return options;
+}
+
+// One call a taken-over decoder might make, named as tests name it; NAME=PATH for those on a path. What it
+// returned, and errno, on standard output: the sandbox ends the process at the calls it filters.
+int tryCall(const std::string& tried)
+{
+    const std::size_t equals = tried.find('=');
+    const std::string call = tried.substr(0, equals);
+    const std::string path = equals == std::string::npos ? std::string("/") : tried.substr(equals + 1);
+    char* none[] = {nullptr};
+    char byte = 0;
+    iovec local{&byte, 1}, remote{&byte, 1};
+    struct stat status{};
+    errno = 0;
+    long result = -2;
+    if (call == "unix-socket")
+        result = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    else if (call == "udp-socket")
+        result = ::socket(AF_INET, SOCK_DGRAM, 0);
+    else if (call == "fork" && (result = ::fork()) == 0)
+        ::_exit(0);
+    else if (call == "execve")
+        result = ::execve(path.c_str(), none, none);
+    else if (call == "ptrace")
+        result = ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    else if (call == "process-vm")
+        result = ::process_vm_readv(::getppid(), &local, 1, &remote, 1, 0);
+    else if (call == "stat")
+        result = ::stat(path.c_str(), &status);
+    else if (call == "write")
+        result = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    else if (call == "read")
+        result = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (call == "spin") { // a decoder that ignores its bound and runs on
+        std::signal(SIGXCPU, SIG_IGN);
+        PictureSandbox::startPicture();
+        volatile unsigned turn = 0;
+        while (true)
+            turn = turn + 1;
+    }
+    const std::string said = "returned " + std::to_string(result) + " errno " + std::to_string(errno) + "\n";
+    return writeFully(STDOUT_FILENO, said.data(), said.size()) ? 0 : 1;
+}
+
+// The reader's messages (and those of the libraries it links) go to its standard error, written there at once:
+// never to a system log, which it could not reach.
+void toStandardError(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    // Qt looks in the session's runtime folder for a marker of a container, at its start; the reader is told
+    // of no such folder.
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    const QByteArray line = "velquine-picture-reader: " + message.toLocal8Bit() + '\n';
+    writeFully(STDERR_FILENO, line.constData(), std::size_t(line.size()));
 }
 
 double processorSeconds(const rusage& usage)
@@ -108,6 +191,10 @@ void loadWhatDecodingUses()
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QImageReader::supportedImageFormats();
     QFontDatabase::families();
+    // The font configuration reads the program's name (from /proc) the first time it completes a pattern.
+    FcPattern* pattern = FcPatternCreate();
+    FcDefaultSubstitute(pattern);
+    FcPatternDestroy(pattern);
 }
 
 void outOfMemory()
@@ -134,12 +221,16 @@ void PictureReader::answerOutOfMemory()
     ::_exit(0);
 }
 
-int PictureReader::run(int argc, char** argv, bool (*allocationFailed)())
+int PictureReader::run(int argc, char** argv, bool (*allocationFailed)(), bool (*filterCalls)())
 {
     // Ended with the thread that started it, should that end without ending it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     PictureSandbox::endQuietly();
-    const Bounds bounds = boundsFrom(argc, argv);
+    const Options options = optionsFrom(argc, argv);
+    const Bounds bounds = options.bounds;
+    // Qt asks for a UTF-8 locale, which the empty environment does not name.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    qInstallMessageHandler(toStandardError);
     static char name[] = "velquine-picture-reader";
     static char platform[] = "-platform";
     static char offscreen[] = "offscreen";
@@ -155,21 +246,34 @@ int PictureReader::run(int argc, char** argv, bool (*allocationFailed)())
 
     // Its memory is counted from what it has mapped now (read from /proc, which it cannot read once restricted).
     PictureSandbox::limitMemory(bounds.memoryMegabytes);
-    PictureSandbox::restrictTo(PictureSandbox::fontFolders());
+    PictureSandbox::limitProcessorTime(bounds.processorSeconds);
+    std::uint8_t unenforced = 0;
+    if (!PictureSandbox::restrictTo(PictureSandbox::fontFolders()))
+        unenforced |= PictureReply::noLandlock;
+    // The leak checker stops the process's threads with clone and ptrace at its end, which the filter forbids.
+    if (PictureSandbox::underSanitizer() || !filterCalls || !filterCalls())
+        unenforced |= PictureReply::noCallFilter;
+    if (!options.tried.empty())
+        return tryCall(options.tried);
     while (std::optional<PictureRequest> request = nextRequest()) {
-        PictureSandbox::limitProcessorTime(bounds.processorSeconds);
         rusage before{};
         ::getrusage(RUSAGE_SELF, &before);
+        PictureSandbox::startPicture();
         PictureReply reply = answer(*request, allocationFailed);
+        PictureSandbox::endPicture();
         if (reply.outcome == PictureReply::Outcome::outOfMemory)
             reply.refusal = outOfMemory.refusal;
         rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
         reply.processorSeconds = processorSeconds(after) - processorSeconds(before);
         reply.grownKB = after.ru_maxrss - before.ru_maxrss;
+        reply.unenforced = unenforced;
+        reply.last = !PictureSandbox::roomForAnotherPicture();
         const QByteArray frame = PictureMessages::frame(reply);
         if (!writeFully(STDOUT_FILENO, frame.constData(), std::size_t(frame.size())))
             return 1;
+        if (reply.last)
+            return 0;
     }
     return 0;
 }

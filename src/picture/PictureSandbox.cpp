@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace velquine {
@@ -56,6 +57,12 @@ std::uint64_t fileSystemRights(int version)
     return rights;
 }
 
+
+// The bound of each picture's processor time (limitProcessorTime), and the process's whole.
+timer_t pictureTimer{};
+bool timerMade = false;
+int pictureSeconds = 3;
+double lifeSeconds = 1e18;
 
 // The process's mapped memory in kB, from its status; -1 when it cannot be read.
 std::int64_t mappedKB()
@@ -151,19 +158,53 @@ bool PictureSandbox::limitMemory(std::int64_t megabytesMore)
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-void PictureSandbox::limitProcessorTime(int seconds)
+double PictureSandbox::processorSecondsUsed()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    const double used = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool PictureSandbox::limitProcessorTime(int seconds)
+{
+    pictureSeconds = seconds * slowdown();
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGXCPU;
+    timerMade = ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &pictureTimer) == 0;
+    // RLIMIT_CPU counts whole seconds of the process's life, and its hard limit cannot be raised again: the
+    // timer bounds each picture, the limit what a reader that ignores the timer's signal may take at most.
     rlimit limit{};
     ::getrlimit(RLIMIT_CPU, &limit);
-    const rlim_t allowed = rlim_t(seconds) * rlim_t(slowdown());
-    limit.rlim_cur = rlim_t(std::ceil(used)) + allowed;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
-        limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_CPU, &limit);
+    rlim_t most = rlim_t(std::ceil(processorSecondsUsed())) + 2 * rlim_t(pictureSeconds) + 1;
+    if (limit.rlim_max != RLIM_INFINITY && most > limit.rlim_max)
+        most = limit.rlim_max;
+    lifeSeconds = double(most);
+    limit.rlim_cur = most;
+    limit.rlim_max = most;
+    return ::setrlimit(RLIMIT_CPU, &limit) == 0 && timerMade;
+}
+
+void PictureSandbox::startPicture()
+{
+    itimerspec bound{};
+    bound.it_value.tv_sec = pictureSeconds;
+    if (timerMade)
+        ::timer_settime(pictureTimer, 0, &bound, nullptr);
+}
+
+void PictureSandbox::endPicture()
+{
+    const itimerspec none{};
+    if (timerMade)
+        ::timer_settime(pictureTimer, 0, &none, nullptr);
+}
+
+bool PictureSandbox::roomForAnotherPicture()
+{
+    // A little to spare, for the reply that follows the picture.
+    return processorSecondsUsed() + pictureSeconds + 0.5 < lifeSeconds;
 }
 
 void PictureSandbox::endQuietly()

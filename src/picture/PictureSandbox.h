@@ -22,9 +22,16 @@ public:
     // The process may map at most this much more memory than it has mapped now; false when the limit cannot be
     // set. Not under the sanitizers, whose shadow memory is mapped whole at the start.
     static bool limitMemory(std::int64_t megabytesMore);
-    // The process is ended (SIGXCPU) once it has taken the seconds of processor time from now on (three times
-    // as many under the sanitizers).
-    static void limitProcessorTime(int seconds);
+    // Each picture may take the seconds of processor time (three times as many under the sanitizers), counted
+    // from startPicture(): the process is then ended (SIGXCPU). Whatever it does with that signal, the kernel
+    // ends it (SIGKILL) once it has taken, from now on, the time of two pictures at that bound and a second
+    // more; it reads another picture only while roomForAnotherPicture(). False when either bound cannot be set.
+    static bool limitProcessorTime(int seconds);
+    static void startPicture();
+    static void endPicture();
+    static bool roomForAnotherPicture();
+    // The processor time the process has taken, in seconds.
+    static double processorSecondsUsed();
     // Whether this is a build with the sanitizers, whose code runs a few times slower, and how many times: the
     // bounds of time are that many times as long.
     static bool underSanitizer();

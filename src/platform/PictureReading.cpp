@@ -38,6 +38,50 @@ std::atomic<std::uint64_t> stopGeneration{0};
 std::mutex readerPathMutex;
 std::string chosenReaderPath;
 
+// The reader's arguments: its bounds, and the variables of the editor's environment that say where fonts are
+// (its own environment is empty: no display, session bus or other address to reach).
+std::vector<std::string> argumentsFor(const std::string& path, const PictureReading::Limits& limits)
+{
+    std::vector<std::string> arguments = {path, PictureReader::processorOption,
+                                          std::to_string(limits.processorSeconds), PictureReader::memoryOption,
+                                          std::to_string(limits.memoryMegabytes)};
+    for (const char* name : PictureReader::fontVariables)
+        if (const char* value = std::getenv(name)) {
+            arguments.emplace_back(PictureReader::fontOption);
+            arguments.push_back(std::string(name) + '=' + value);
+        }
+    return arguments;
+}
+
+// The reader's environment: a sanitizer build's settings for its runtime (read before main), else nothing.
+std::vector<char*> sanitizerSettings()
+{
+    std::vector<char*> settings;
+    if (!PictureSandbox::underSanitizer())
+        return settings;
+    for (char** variable = environ; *variable; ++variable)
+        for (const char* name : {"ASAN_OPTIONS=", "LSAN_OPTIONS=", "UBSAN_OPTIONS=", "TSAN_OPTIONS="})
+            if (std::strncmp(*variable, name, std::strlen(name)) == 0)
+                settings.push_back(*variable);
+    return settings;
+}
+
+// The first reply of a reader that could not apply part of its sandbox is logged, once for the program.
+void noteSandbox(const PictureReply& reply)
+{
+    static std::atomic<bool> told{false};
+    if (reply.unenforced == 0 || told.exchange(true))
+        return;
+    std::string missing;
+    if (reply.unenforced & PictureReply::noLandlock)
+        missing = "Landlock (it may read any file its user may)";
+    if (reply.unenforced & PictureReply::noCallFilter)
+        missing += std::string(missing.empty() ? "" : " and without ")
+            + "its filter of system calls (it may open sockets, start processes and state any path)";
+    VQ_LOG("PictureReading", "the picture reader runs without " + missing
+               + (PictureSandbox::underSanitizer() ? ", in a sanitizer build" : ", which the kernel does not offer"));
+}
+
 // A reader process, talked to through one end of a socket pair whose other end is its standard input and output
 // (a socket, so that writing to a reader that has ended gives an error instead of a signal).
 class ReaderProcess {
@@ -62,13 +106,16 @@ public:
         sigfillset(&mask);
         posix_spawnattr_setsigdefault(&attributes, &mask);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        const std::string seconds = std::to_string(limits.processorSeconds);
-        const std::string megabytes = std::to_string(limits.memoryMegabytes);
-        const char* arguments[] = {path.c_str(), PictureReader::processorOption, seconds.c_str(),
-                                   PictureReader::memoryOption, megabytes.c_str(), nullptr};
+        const std::vector<std::string> given = argumentsFor(path, limits);
+        std::vector<char*> arguments;
+        for (const std::string& argument : given)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        std::vector<char*> environment = sanitizerSettings();
+        environment.push_back(nullptr);
         pid_t pid = 0;
-        const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, const_cast<char**>(arguments),
-                                         environ);
+        const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments.data(),
+                                         environment.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         ::close(ends[1]);
@@ -191,6 +238,10 @@ std::string reasonOfEnd(int status, const PictureReading::Limits& limits)
 {
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
         return PictureReader::tookTooLong(limits.processorSeconds);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) {
+        VQ_LOG("PictureReading", "the picture reader made a system call its filter refuses");
+        return PictureReading::forbidden();
+    }
     VQ_LOG("PictureReading", WIFSIGNALED(status) ? "the picture reader ended by signal " + std::to_string(WTERMSIG(status))
                                                  : "the picture reader exited with " + std::to_string(WEXITSTATUS(status)));
     return PictureReading::crashed();
@@ -345,8 +396,9 @@ void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, cons
         if (exchanged == Exchange::answered)
             reply = PictureMessages::reply(body, request.fitWidth, request.fitHeight);
         if (reply) {
-            // Its memory is left as the failure left it.
-            if (reply->outcome == PictureReply::Outcome::outOfMemory)
+            noteSandbox(*reply);
+            // Its memory is left as the failure left it; or it has no processor time left for another picture.
+            if (reply->outcome == PictureReply::Outcome::outOfMemory || reply->last)
                 reader.reset();
             if (!handOn(place, readOf(*reply, limits), reply->taken))
                 return;
@@ -533,8 +585,7 @@ std::string PictureReading::readerPath()
     const QString folder = QCoreApplication::instance() ? here : QFileInfo(here).absolutePath();
     const QString name = QString::fromLatin1(PictureReader::programName);
     for (const QString& candidate : {folder + u'/' + name,
-                                     folder + QStringLiteral("/" VELQUINE_READER_INSTALLED "/") + name,
-                                     QStringLiteral(VELQUINE_READER_BUILT)}) {
+                                     folder + QStringLiteral("/" VELQUINE_READER_INSTALLED "/") + name}) {
         const QFileInfo file(candidate);
         if (file.isFile() && file.isExecutable())
             return file.absoluteFilePath().toStdString();
@@ -545,6 +596,11 @@ std::string PictureReading::readerPath()
 std::string PictureReading::crashed()
 {
     return "The picture could not be read: its decoder failed on it.";
+}
+
+std::string PictureReading::forbidden()
+{
+    return "The picture could not be read: its decoder tried to do what a picture reader may not, and was stopped.";
 }
 
 std::string PictureReading::notStarted()

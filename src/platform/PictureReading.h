@@ -94,8 +94,8 @@ public:
 
     // Stops every reading under way: the program ends. Readings started afterwards read.
     static void stopAll();
-    // The reader's program: the one VELQUINE_PICTURE_READER names, else the one beside this program, where it is
-    // installed, or where the build made it.
+    // The reader's program: the one VELQUINE_PICTURE_READER names, else the one beside this program, or where it
+    // is installed. Never the build folder's: test programs are told where that is.
     static std::string readerPath();
     // A reader program to use instead (a test's); empty for the usual one.
     static void setReaderPath(std::string path);
@@ -107,6 +107,7 @@ public:
 
     // The sentences of ends that are not the reader's own refusals.
     static std::string crashed();
+    static std::string forbidden(); // a system call the reader's filter refuses
     static std::string notStarted();
     static std::string pastDeadline(std::chrono::milliseconds deadline);
 

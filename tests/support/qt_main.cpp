@@ -35,6 +35,11 @@ int main(int argc, char** argv)
             qunsetenv(name);
     }
     QStandardPaths::setTestModeEnabled(true);
+#ifdef VELQUINE_PICTURE_READER_PATH
+    // The build's picture reader, which the program finds beside itself once installed.
+    if (qEnvironmentVariableIsEmpty("VELQUINE_PICTURE_READER"))
+        qputenv("VELQUINE_PICTURE_READER", VELQUINE_PICTURE_READER_PATH);
+#endif
 
     TestApplication app(argc, argv);
 #ifdef VELQUINE_TEST_APP
