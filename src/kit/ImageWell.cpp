@@ -37,25 +37,9 @@ void ImageWell::setImage(const std::optional<Image>& image)
     update();
 }
 
-namespace {
-
-Image::Decoding decodingOf(PictureRead read)
-{
-    Image::Decoding decoded;
-    decoded.image = std::move(read.image);
-    decoded.refusal = std::move(read.refusal);
-    decoded.statedSize = read.stated;
-    decoded.processorSeconds = read.processorSeconds;
-    decoded.grownKB = read.grownKB;
-    decoded.answered = read.answered;
-    return decoded;
-}
-
-} // namespace
-
 Image::Decoding ImageWell::decodeFile(const QString& path)
 {
-    return decodingOf(PictureReading::readWaiting(
+    return Image::decodingOf(PictureReading::readWaiting(
         [path]() -> std::optional<Bytes> {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
@@ -88,7 +72,7 @@ Image::Decoding ImageWell::decodeMimeData(const QMimeData* data, const std::stri
     }
     // Taken from the data before the wait, in which a clipboard's data may be replaced.
     if (std::optional<Bytes> picture = Pasteboard::offeredPicture(*data))
-        return decodingOf(
+        return Image::decodingOf(
             PictureReading::readWaiting({std::make_shared<const Bytes>(std::move(*picture))}, what).front());
     Image::Decoding first;
     for (const QUrl& url : data->urls()) {

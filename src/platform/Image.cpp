@@ -65,10 +65,14 @@ std::optional<Image> Image::fromData(const Data& data)
 
 Image::Decoding Image::decode(const Data& data, PictureBudget* budget)
 {
-    Decoding result;
     if (data.empty())
-        return result;
-    PictureRead read = PictureReading::readOne(data, budget);
+        return {};
+    return decodingOf(PictureReading::readOne(data, budget));
+}
+
+Image::Decoding Image::decodingOf(PictureRead read)
+{
+    Decoding result;
     result.image = std::move(read.image);
     result.refusal = std::move(read.refusal);
     result.statedSize = read.stated;

@@ -29,6 +29,7 @@ public:
 };
 
 struct ImageDecoding;
+struct PictureRead;
 
 class Image {
 public:
@@ -54,6 +55,8 @@ public:
     // operating system sets its process (its processor time and memory), taking from the budget when one is given.
     // Refused with the reason when it would cost more.
     static Decoding decode(const Data& data, PictureBudget* budget = nullptr);
+    // What the picture reader's answer comes to, as a decoding.
+    static Decoding decodingOf(PictureRead read);
     // The most pixels one picture may have: what the image reader's allocation limit lets it decode.
     static std::int64_t readablePixels();
 

@@ -1216,11 +1216,7 @@ TEST(EndToEnd, APictureFromAnotherProgramsClipboardIsReadApartAndItsWaitEndsOnAQ
     // A reader that never answers: the wait's window takes Ctrl+Q, and SIGTERM ends the wait too, each long before
     // the reader's time is up (which would refuse the picture).
     const QString reader = home.filePath(QStringLiteral("reader"));
-    QFile script(reader);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 60\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    writeReader(reader, QStringLiteral("exec sleep 60"));
     for (const bool quit : {true, false}) {
         RunningApp waiting(home.path());
         waiting.setEnvironment(QStringLiteral("VELQUINE_PICTURE_READER"), reader);

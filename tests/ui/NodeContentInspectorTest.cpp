@@ -415,11 +415,7 @@ TEST_F(NodeContentInspectorTest, APasteInTheImageWellIsReadThroughTheWaitAndCanc
 {
     QTemporaryDir folder;
     const QString reader = folder.filePath(QStringLiteral("reader"));
-    QFile script(reader);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 60\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    test::writeReader(reader, QStringLiteral("exec sleep 60"));
     PictureReading::setReaderPath(reader.toStdString());
     ProgressWindow::install();
     auto* offered = new QMimeData;
