@@ -115,6 +115,12 @@ bool CanvasGestures::dispatch(QEvent* event)
             press(given);
         return true;
     }
+    // A button held keeps the pointer's gesture going wherever the pointer goes; without one, what it hovered
+    // is no longer under it.
+    case QEvent::Leave:
+        if (isPointerActive())
+            pointer.leave();
+        return false;
     // A wheel that does not zoom goes on to the base class, which leaves it to the scroll view.
     case QEvent::Wheel:
         return pointer.zoomWithWheel(static_cast<QWheelEvent*>(event));

@@ -73,6 +73,16 @@ void PointerInteraction::move(const GestureInput& input)
     updateCursor(point);
 }
 
+void PointerInteraction::leave()
+{
+    Transaction transaction;
+    for (const auto& layer : sync_.nodeLayersAsIs())
+        if (layer->isHovered()) {
+            layer->setHovered(false);
+            sync_.setHoverButtonShown(*layer, false);
+        }
+}
+
 void PointerInteraction::updateCursor(Point point)
 {
     if (view_.isEditingTitle())

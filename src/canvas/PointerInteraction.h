@@ -35,6 +35,8 @@ public:
     void press(const GestureInput& input) override;
     // Without a button down: hovering.
     void move(const GestureInput& input) override;
+    // The pointer left the canvas (for another widget, or out of the window): no node stays hovered.
+    void leave();
     void release(const GestureInput&) override {}
     bool key(QKeyEvent* event) override;
     bool followsButtons() const override { return false; }

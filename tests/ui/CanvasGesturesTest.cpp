@@ -150,6 +150,34 @@ TEST(CanvasGestures, MovingResizingAndTheHoverButtonAreSingleSteps)
     }
 }
 
+// The real pointer, moved by the X server: the "+" comes beside the node hovered, and goes once the pointer has
+// left for empty canvas, and once it has left the window, wherever the view last stood.
+TEST(CanvasGestures, TheHoverButtonGoesWithThePointer)
+{
+    GestureEditor editor;
+    NodeLayer& layer = *editor.view->nodeLayer(editor.b);
+    const Rect frame = layer.frame();
+    const auto pointerTo = [&editor](QPoint widgetPoint) { QCursor::setPos(editor.view->mapToGlobal(widgetPoint)); };
+    const auto hoverShown = [&] {
+        editor.settle();
+        return layer.isHoverButtonShown();
+    };
+    pointerTo(editor.at({frame.maxX() + 16, frame.midY()}));
+    ASSERT_TRUE(QTest::qWaitFor(hoverShown));
+    test::saveScreenshot(&editor.window, QStringLiteral("hover-button-shown"));
+    pointerTo(editor.at({frame.maxX() + 200, frame.maxY() + 200}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hoverShown(); })) << "the pointer went to empty canvas";
+
+    pointerTo(editor.at({frame.maxX() + 16, frame.midY()}));
+    ASSERT_TRUE(QTest::qWaitFor(hoverShown));
+    // The view moves under the still pointer (as Actual Size moves it), then the pointer leaves the window.
+    editor.scrollView->scrollToPoint(editor.scrollView->documentVisibleRect().origin + Point{40, 0});
+    editor.settle();
+    QCursor::setPos(editor.window.mapToGlobal(QPoint(editor.window.width() + 60, editor.window.height() / 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hoverShown(); })) << "the pointer left the window";
+    test::saveScreenshot(&editor.window, QStringLiteral("hover-button-gone"));
+}
+
 TEST(CanvasGestures, AnImageDroppedOnANodeBecomesItsImage)
 {
     GestureEditor editor;
