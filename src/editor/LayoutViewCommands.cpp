@@ -355,7 +355,13 @@ void LayoutViewCommands::revealNode(std::int64_t uid)
     // A node in view but for what it draws beside it (its handles at the edge) comes whole with its margin, the
     // view moving as little as needed; one further out is centred.
     if (scroll->holds(frame)) {
-        showView(broughtIn(frame, scroll->targetVisibleRect().size, scroll->magnification()), 0.5);
+        const Size view = scroll->targetVisibleRect().size;
+        Rect room = broughtIn(frame, view, scroll->magnification());
+        // A map shown whole stays so: the node's room reaches beyond the map no further than the view can spare.
+        const Rect map = document->project().graph.boundingRect();
+        if (fits(map, view) && scroll->holds(map))
+            room = withinRoomAround(room, map, view);
+        showView(room, 0.5);
         return;
     }
     centerSelectedNodeShowingMap();
@@ -394,8 +400,10 @@ void LayoutViewCommands::visibleAreaResized(const Rect& before)
     ZoomedView kept = zoomedView(before);
     if (kept.selected && !ScrollView::holds(before, *kept.selected, scroll->magnification()))
         kept.selected.reset();
+    // The view keeps its place: a canvas shorter than the grown area would be centred in it, moving what the
+    // view showed, so the canvas reaches the part uncovered instead (showView).
     const Rect now = scroll->targetVisibleRect();
-    if (const Rect rest = keptInView(now, kept, scroll->magnification()); !(rest == now))
+    if (const Rect rest = keptInView(Rect(before.origin, now.size), kept, scroll->magnification()); !(rest == now))
         showView(rest, 0);
 }
 
