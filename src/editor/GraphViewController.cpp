@@ -134,7 +134,7 @@ void GraphViewController::viewDidLoad()
     }
     if (scrollView_)
         QObject::connect(scrollView_, &ScrollView::boundsChanged, scrollView_, [weakSelf] {
-            if (auto self = weakSelf.lock())
+            if (auto self = weakSelf.lock(); self && !self->reframing_)
                 self->layoutView().scrollViewBoundsChanged();
         });
     reloadGraphView(true);
@@ -300,6 +300,8 @@ void GraphViewController::reframeCanvas(const Rect& canvasRect)
 {
     GraphView& view = *graphView_;
     const Rect visible = view.visibleRect();
+    oldGraphBounds_ = canvasRect;
+    const bool nested = std::exchange(reframing_, true);
     view.setFrameRect(canvasRect);
     if (scrollView_) {
         scrollView_->scrollToPoint(visible.origin);
@@ -307,7 +309,9 @@ void GraphViewController::reframeCanvas(const Rect& canvasRect)
         // new canvas leaves it, not the size it had before a scroll bar came or went.
         scrollView_->settleScrollBars();
     }
-    oldGraphBounds_ = canvasRect;
+    reframing_ = nested;
+    if (scrollView_ && !nested)
+        layoutView_->scrollViewBoundsChanged();
 }
 
 void GraphViewController::holdOnCanvas(const Rect& shown)

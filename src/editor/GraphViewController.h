@@ -153,7 +153,8 @@ private:
     void registerActions();
     void reloadGraphViewKeepingSelectionInView();
     void scheduleForcedReloadChain();
-    // The canvas takes the rectangle under the part of the map on screen, which stays where it is.
+    // The canvas takes the rectangle under the part of the map on screen, which stays where it is. Scroll bars
+    // that come or go with it are answered once the canvas and the view stand where the reframe puts them.
     void reframeCanvas(const Rect& canvasRect);
     bool validateBySelection(ActionItem& item, VQDocument& document);
 
@@ -161,6 +162,7 @@ private:
     QPointer<GraphView> graphView_;
     QPointer<ScrollView> scrollView_;
     Rect oldGraphBounds_; // the canvas rectangle of the last reload
+    bool reframing_ = false;
     TitleEditorStarter titleEditorStarter_;
     std::unique_ptr<StructureCommands> structure_;
     std::unique_ptr<StyleCommands> style_;

@@ -560,6 +560,34 @@ TEST(RandomSession, TenNodesANewRootAPixelFromTheEdge) { runSession(10, 20137, 7
 // A line on a pixel's edge, repainted in a small area after a drag, took a column a whole paint leaves.
 TEST(RandomSession, TenNodesALineOnAPixelsEdgeRepaintedInPart) { runSession(10, 20155, 29); }
 TEST(RandomSession, ThreeHundredNodesANewRootAtTheEdge) { runSession(300, 30004, 64); }
+// A click on a node at 125 %, then a new root near the right edge of a map that still fits: the root's margin
+// was given at the cost of the map's left edge, 10 points of it cut.
+TEST(RandomSession, TenNodesANewRootsMarginLeavesAWholeMapWhole) { runSession(10, 73007, 3); }
+// At 25 %, a layout switch and a new sibling that take a scroll bar away, or bring one, as the canvas grows: the
+// canvas, now shorter than the view, was centred in it and the map moved 7 pixels; a reframe answering the scroll
+// bars inside another took the canvas the other had set for its own.
+TEST(RandomSession, TenNodesScrollBarsThatGoLeaveTheViewInPlace) { runSession(10, 73004, 57); }
+
+// Seeds kept as they came, tuned to nothing. tests/CMakeLists.txt runs them apart from the rest, in shards.
+class KeptSeeds : public testing::TestWithParam<std::pair<int, int>> {};
+TEST_P(KeptSeeds, RandomSession)
+{
+    const auto [nodeCount, seed] = GetParam();
+    runSession(nodeCount, std::uint64_t(seed), nodeCount == 10 ? 80 : 50);
+}
+std::vector<std::pair<int, int>> keptSeeds()
+{
+    std::vector<std::pair<int, int>> seeds;
+    for (int i = 1; i <= 30; ++i) {
+        seeds.emplace_back(10, 81000 + i);
+        seeds.emplace_back(300, 82000 + i);
+    }
+    return seeds;
+}
+INSTANTIATE_TEST_SUITE_P(TenAndThreeHundredNodes, KeptSeeds, testing::ValuesIn(keptSeeds()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "Nodes_Seed" + std::to_string(info.param.second);
+                         });
 
 // On the ten-node map, a node's font made larger, the root's tree laid out vertically (and undone), the root
 // deleted with its whole tree (Up from the root selects no other node), the view zoomed in and back to 100 % over
