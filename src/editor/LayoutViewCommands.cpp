@@ -1,5 +1,6 @@
 #include "editor/LayoutViewCommands.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <algorithm>
@@ -167,14 +168,18 @@ void LayoutViewCommands::zoomTo(double magnification, bool animated)
         if (!view)
             return;
         // Where the view rests is worked out on the visible part as the new size of the canvas leaves it, and
-        // once more when the canvas it takes brings or takes away a scroll bar.
+        // once more when the canvas it takes brings or takes away a scroll bar: the zoom's placement, not the
+        // view's place before the scroll bars changed (scrollViewBoundsChanged), is what holds meanwhile.
+        LayoutViewCommands& commands = self->layoutView();
+        const bool placing = std::exchange(commands.placingZoom_, true);
+        const auto placed = qScopeGuard([&commands, placing] { commands.placingZoom_ = placing; });
         for (int pass = 0; pass < 2; ++pass) {
             view->settleScrollBars();
             const Rect now = view->documentVisibleRect();
             const Rect rest = keptInView(now, kept, view->magnification());
             if (rest == now)
                 return;
-            self->layoutView().showView(rest, 0);
+            commands.showView(rest, 0);
         }
     };
     if (!animated || UserDefaults::standard().boolForKey("disableAnimations") || !scroll->isVisible()) {
@@ -384,7 +389,7 @@ void LayoutViewCommands::scrollViewBoundsChanged()
         return;
     const ShownArea now{scroll->viewport()->size(), scroll->documentVisibleRect(), scroll->magnification()};
     const ShownArea before = std::exchange(shown_, now);
-    if (now.viewportSize == before.viewportSize || now.magnification != before.magnification || before.visible.isEmpty())
+    if (placingZoom_ || now.viewportSize == before.viewportSize || now.magnification != before.magnification || before.visible.isEmpty())
         return;
     // A scroll under way (one that reveals a node beyond the edge) goes on to where it was going: that is the view
     // that narrowed or grew.

@@ -104,6 +104,8 @@ private:
         double magnification = 0;
     };
     ShownArea shown_;
+    // While a zoom that has ended works out where the view rests.
+    bool placingZoom_ = false;
     QPointer<QVariantAnimation> zoomAnimation_;
     double zoomTarget_ = 1.0;
 };
