@@ -567,6 +567,9 @@ TEST(RandomSession, TenNodesANewRootsMarginLeavesAWholeMapWhole) { runSession(10
 // canvas, now shorter than the view, was centred in it and the map moved 7 pixels; a reframe answering the scroll
 // bars inside another took the canvas the other had set for its own.
 TEST(RandomSession, TenNodesScrollBarsThatGoLeaveTheViewInPlace) { runSession(10, 73004, 57); }
+// A zoom out to 25 % that takes a scroll bar away centres a map that fits: the view answering the scroll bar as
+// one that keeps its place left the map 7 pixels off the middle.
+TEST(RandomSession, TenNodesAZoomThatTakesAScrollBarAwayCentresTheMap) { runSession(10, 81066, 82); }
 
 // Seeds kept as they came, tuned to nothing. tests/CMakeLists.txt runs them apart from the rest, in shards.
 class KeptSeeds : public testing::TestWithParam<std::pair<int, int>> {};
