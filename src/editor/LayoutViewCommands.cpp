@@ -168,18 +168,23 @@ void LayoutViewCommands::zoomTo(double magnification, bool animated)
         if (!view)
             return;
         // Where the view rests is worked out on the visible part as the new size of the canvas leaves it, and
-        // once more when the canvas it takes brings or takes away a scroll bar: the zoom's placement, not the
-        // view's place before the scroll bars changed (scrollViewBoundsChanged), is what holds meanwhile.
+        // again each time the canvas it takes brings a scroll bar: the zoom's placement, not the view's place
+        // before the scroll bars changed (scrollViewBoundsChanged), is what holds meanwhile. The canvas only
+        // grows here, so the bars come at most once each.
         LayoutViewCommands& commands = self->layoutView();
         const bool placing = std::exchange(commands.placingZoom_, true);
         const auto placed = qScopeGuard([&commands, placing] { commands.placingZoom_ = placing; });
-        for (int pass = 0; pass < 2; ++pass) {
-            view->settleScrollBars();
+        view->settleScrollBars();
+        for (int pass = 0; pass < 3; ++pass) {
             const Rect now = view->documentVisibleRect();
             const Rect rest = keptInView(now, kept, view->magnification());
             if (rest == now)
                 return;
+            const QSize area = view->viewport()->size();
             commands.showView(rest, 0);
+            view->settleScrollBars();
+            if (view->viewport()->size() == area)
+                return;
         }
     };
     if (!animated || UserDefaults::standard().boolForKey("disableAnimations") || !scroll->isVisible()) {

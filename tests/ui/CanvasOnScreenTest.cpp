@@ -570,6 +570,9 @@ TEST(RandomSession, TenNodesScrollBarsThatGoLeaveTheViewInPlace) { runSession(10
 // A zoom out to 25 % that takes a scroll bar away centres a map that fits: the view answering the scroll bar as
 // one that keeps its place left the map 7 pixels off the middle.
 TEST(RandomSession, TenNodesAZoomThatTakesAScrollBarAwayCentresTheMap) { runSession(10, 81066, 82); }
+// The same zoom whose canvas, grown to where the zoom heads, brought both scroll bars back one after the other
+// (on a busy machine, where the last frame of the zoom falls elsewhere): the view stood where the first bar left it.
+TEST(RandomSession, TenNodesAZoomWhoseScrollBarsComeBackOneByOneCentresTheMap) { runSession(10, 81186, 107); }
 
 // Seeds kept as they came, tuned to nothing. tests/CMakeLists.txt runs them apart from the rest, in shards.
 class KeptSeeds : public testing::TestWithParam<std::pair<int, int>> {};
