@@ -311,7 +311,7 @@ void GraphViewController::reframeCanvas(const Rect& canvasRect)
     }
     reframing_ = nested;
     if (scrollView_ && !nested)
-        layoutView_->scrollViewBoundsChanged();
+        layoutView_->scrollViewBoundsChanged(true);
 }
 
 void GraphViewController::holdOnCanvas(const Rect& shown)

@@ -387,7 +387,7 @@ void LayoutViewCommands::showView(const Rect& shown, double animationDuration)
     scroll->scrollRectToVisible(shown, animationDuration);
 }
 
-void LayoutViewCommands::scrollViewBoundsChanged()
+void LayoutViewCommands::scrollViewBoundsChanged(bool canvasReframed)
 {
     ScrollView* scroll = controller_.scrollView();
     if (!scroll)
@@ -399,10 +399,11 @@ void LayoutViewCommands::scrollViewBoundsChanged()
     // A scroll under way (one that reveals a node beyond the edge) goes on to where it was going: that is the view
     // that narrowed or grew.
     visibleAreaResized(scroll->isAnimatingScroll() ? Rect(scroll->targetVisibleRect().origin, before.visible.size)
-                                                   : before.visible);
+                                                   : before.visible,
+                       canvasReframed);
 }
 
-void LayoutViewCommands::visibleAreaResized(const Rect& before)
+void LayoutViewCommands::visibleAreaResized(const Rect& before, bool keepOrigin)
 {
     ScrollView* scroll = controller_.scrollView();
     if (!scroll)
@@ -410,10 +411,10 @@ void LayoutViewCommands::visibleAreaResized(const Rect& before)
     ZoomedView kept = zoomedView(before);
     if (kept.selected && !ScrollView::holds(before, *kept.selected, scroll->magnification()))
         kept.selected.reset();
-    // The view keeps its place: a canvas shorter than the grown area would be centred in it, moving what the
-    // view showed, so the canvas reaches the part uncovered instead (showView).
+    // Kept in place, the canvas reaches the part uncovered instead of being centred (showView).
     const Rect now = scroll->targetVisibleRect();
-    if (const Rect rest = keptInView(Rect(before.origin, now.size), kept, scroll->magnification()); !(rest == now))
+    const Rect start = keepOrigin ? Rect(before.origin, now.size) : now;
+    if (const Rect rest = keptInView(start, kept, scroll->magnification()); !(rest == now))
         showView(rest, 0);
 }
 
