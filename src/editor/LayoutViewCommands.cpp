@@ -394,7 +394,8 @@ void LayoutViewCommands::scrollViewBoundsChanged(bool canvasReframed)
         return;
     const ShownArea now{scroll->viewport()->size(), scroll->documentVisibleRect(), scroll->magnification()};
     const ShownArea before = std::exchange(shown_, now);
-    if (placingZoom_ || now.viewportSize == before.viewportSize || now.magnification != before.magnification || before.visible.isEmpty())
+    if (placingZoom_ || now.viewportSize == before.viewportSize || now.magnification != before.magnification
+        || before.visible.isEmpty())
         return;
     // A scroll under way (one that reveals a node beyond the edge) goes on to where it was going: that is the view
     // that narrowed or grew.

@@ -53,16 +53,14 @@ public:
     // view is brought into it, the view moving as little as needed; a view that shows nothing of the map, with
     // no single node selected (which is revealed instead), is moved to show the part of the map nearest to it.
     void keepMapInView(bool mapWasWhole);
-    // After scroll bars came or went with the canvas's size (the visible area shrank or grew at one
-    // magnification): a selected node the view held before and a map it showed whole are held again, the view
-    // moving as little as needed.
-    // With keepOrigin (scroll bars the canvas's own new size brought or took away), the view keeps its place
-    // first: a canvas shorter than the grown area would be centred in it, moving what the view showed.
+    // After the visible area shrank or grew at one magnification: a selected node the view held before and a map
+    // it showed whole are held again, the view moving as little as needed. With keepOrigin (scroll bars that the
+    // canvas's own new size brought or took away) the view first keeps its place, where a canvas shorter than the
+    // grown area would otherwise be centred in it, moving what the view showed.
     void visibleAreaResized(const Rect& before, bool keepOrigin = false);
-    // Scroll bars that come or go with the canvas's size change the visible area without a command: what the
-    // view held before is held again (visibleAreaResized).
-    // canvasReframed: the canvas has just taken a new rectangle (GraphViewController::reframeCanvas), whose
-    // scroll bars are answered keeping the view's place; otherwise the window or its panes resized the view.
+    // The visible area changed without a command: what the view held before is held again (visibleAreaResized).
+    // canvasReframed: the canvas has just taken a new rectangle (GraphViewController::reframeCanvas) and the
+    // scroll bars it brought or took away are answered; otherwise the window or its panes resized the view.
     void scrollViewBoundsChanged(bool canvasReframed = false);
     void forceReloadModel();                           // forceReloadModel:
     void toggleDebugDrawing();                         // toggleDebugDrawing:
