@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "canvas/layers/NodeLayer.h"
@@ -45,10 +46,18 @@ Rect onCanvasGrid(const Rect& r)
 // axis's scroll bar can go away, that is when the canvas fits the view's largest extent along that other axis:
 // the bar gone widens the view where it stands, not pushed back from the canvas's far edge. A bar that stays
 // leaves the view as it is and asks for no room. Along an axis where the view stands at the canvas's start,
-// the view grows from there and needs no more room.
-Rect holdingInPlace(Rect canvas, const Rect& shown, Size largest)
+// the view grows from there and needs no more room. A bar that the canvas brings covers a strip of what the
+// view shows: that strip is not held, or holding it would bring the other bar too and narrow the view.
+Rect holdingInPlace(Rect canvas, Rect shown, const ScrollView& scroll)
 {
+    const Size barred = scroll.visibleSizeFor(onCanvasGrid(canvas.unionWith(shown)).size);
+    const auto gridBelow = [](double v) { return std::floor(v / canvasGrid) * canvasGrid; };
+    if (barred.width < shown.width())
+        shown.size.width = std::max(0.0, gridBelow(shown.minX() + barred.width) - shown.minX());
+    if (barred.height < shown.height())
+        shown.size.height = std::max(0.0, gridBelow(shown.minY() + barred.height) - shown.minY());
     canvas = onCanvasGrid(canvas.unionWith(shown));
+    const Size largest = scroll.largestVisibleSize();
     Size room = shown.size;
     if (canvas.minX() < shown.minX() && canvas.height() <= largest.height)
         room.width = std::max(room.width, largest.width);
@@ -57,25 +66,86 @@ Rect holdingInPlace(Rect canvas, const Rect& shown, Size largest)
     return onCanvasGrid(canvas.unionWith(Rect(shown.origin, room)));
 }
 
+// An extent along one axis: x across, y down.
+struct Span {
+    double min = 0, max = 0;
+    double length() const { return max - min; }
+    double middle() const { return (min + max) / 2; }
+};
+
+Span spanOf(const Rect& r, bool across)
+{
+    return across ? Span{r.minX(), r.maxX()} : Span{r.minY(), r.maxY()};
+}
+
+Rect withSpan(const Rect& r, bool across, Span span)
+{
+    return across ? Rect(span.min, r.minY(), span.length(), r.height())
+                  : Rect(r.minX(), span.min, r.width(), span.length());
+}
+
+// Along an axis where the canvas is shorter than the view, the scroll view stands it in the middle at a whole
+// pixel, and the canvas's edges lie on the grid: together they put the point the canvas was widened about up to
+// half a grid step and half a pixel off the view's middle. Its edges are moved by a few grid steps, the canvas
+// reaching no less than it must and no further than the view, to the pair that stands the point nearest the
+// view's middle; of pairs as near, the one moved least.
+Span centredOnGrid(Span canvas, Span needed, double middle, int viewPixels, double magnification)
+{
+    constexpr int reach = 4; // grid steps each way: enough for every magnification the view allows
+    Span best = canvas;
+    double bestError = std::numeric_limits<double>::infinity();
+    int bestSteps = 0;
+    for (int top = -reach; top <= reach; ++top) {
+        for (int bottom = -reach; bottom <= reach; ++bottom) {
+            const Span span{canvas.min - top * canvasGrid, canvas.max + bottom * canvasGrid};
+            const int pixels = int(std::lround((span.max - span.min) * magnification));
+            if (span.min > needed.min || span.max < needed.max || pixels > viewPixels)
+                continue;
+            const double start = ScrollView::centredOffset(viewPixels, pixels);
+            const double error = std::abs(start + (middle - span.min) * magnification - viewPixels / 2.0);
+            const int steps = std::abs(top) + std::abs(bottom);
+            if (error < bestError - 1e-9 || (error <= bestError + 1e-9 && steps < bestSteps)) {
+                best = span;
+                bestError = error;
+                bestSteps = steps;
+            }
+        }
+    }
+    return best;
+}
+
 // The canvas made to reach the rectangle a view is to show. Along an axis where the canvas is shorter than the
 // rectangle, the scroll view keeps it in the middle of the view and does not scroll: the canvas is widened to
-// stand evenly about the rectangle's middle, and so shows the rectangle's middle there. Along the others it
-// holds the rectangle where it stands (holdingInPlace).
-Rect reaching(Rect canvas, Rect shown, Size largest)
+// stand about the rectangle's middle (centredOnGrid), and so shows the rectangle's middle there. Along the others
+// it holds the rectangle where it stands (holdingInPlace).
+Rect reaching(Rect canvas, Rect shown, const ScrollView& scroll)
 {
-    if (canvas.width() < shown.width()) {
-        const double half = std::max(shown.midX() - canvas.minX(), canvas.maxX() - shown.midX());
-        canvas = Rect(shown.midX() - half, canvas.minY(), 2 * half, canvas.height());
-        shown = Rect(std::max(shown.minX(), canvas.minX()), shown.minY(), std::min(shown.width(), canvas.width()),
-                     shown.height());
+    const Rect needed = canvas;
+    bool centred[2] = {false, false}; // down, across
+    for (const bool across : {true, false}) {
+        const Span held = spanOf(canvas, across), wanted = spanOf(shown, across);
+        centred[across] = held.length() < wanted.length();
+        const double half = std::max(wanted.middle() - held.min, held.max - wanted.middle());
+        if (centred[across])
+            canvas = withSpan(canvas, across, {wanted.middle() - half, wanted.middle() + half});
     }
-    if (canvas.height() < shown.height()) {
-        const double half = std::max(shown.midY() - canvas.minY(), canvas.maxY() - shown.midY());
-        canvas = Rect(canvas.minX(), shown.midY() - half, canvas.width(), 2 * half);
-        shown = Rect(shown.minX(), std::max(shown.minY(), canvas.minY()), shown.width(),
-                     std::min(shown.height(), canvas.height()));
+    if (!centred[0] && !centred[1])
+        return holdingInPlace(canvas, shown, scroll);
+    canvas = onCanvasGrid(canvas);
+    const double magnification = scroll.magnification();
+    const Size view = scroll.visibleSizeFor(canvas.size);
+    for (const bool across : {true, false}) {
+        if (!centred[across])
+            continue;
+        const int viewPixels = int(std::lround((across ? view.width : view.height) * magnification));
+        const Span wanted = spanOf(shown, across);
+        const Span held = centredOnGrid(spanOf(canvas, across), spanOf(needed, across), wanted.middle(), viewPixels,
+                                        magnification);
+        canvas = withSpan(canvas, across, held);
+        const double start = std::max(wanted.min, held.min);
+        shown = withSpan(shown, across, {start, std::max(start, std::min(wanted.max, held.max))});
     }
-    return holdingInPlace(canvas, shown, largest);
+    return holdingInPlace(canvas, shown, scroll);
 }
 
 std::optional<Size> screenSize()
@@ -280,9 +350,8 @@ void GraphViewController::reloadGraphView(bool force)
     // shrinks or moves away never takes the ground from under the view.
     Rect canvasRect = onCanvasGrid(project.graph.canvasRect(screenSize()));
     if (scrollView_ && !force && !oldGraphBounds_.isEmpty()) {
-        const Size largest = scrollView_->largestVisibleSize();
         for (const Rect& shown : {view.visibleRect(), scrollView_->targetVisibleRect()})
-            canvasRect = holdingInPlace(canvasRect, shown, largest);
+            canvasRect = holdingInPlace(canvasRect, shown, *scrollView_);
     }
     if (!force && canvasRect == oldGraphBounds_) {
         view.endSyncLock();
@@ -318,7 +387,7 @@ void GraphViewController::holdOnCanvas(const Rect& shown)
 {
     if (!graphView_ || !scrollView_ || oldGraphBounds_.isEmpty() || shown.isNull())
         return;
-    const Rect canvasRect = reaching(oldGraphBounds_, shown, scrollView_->largestVisibleSize());
+    const Rect canvasRect = reaching(oldGraphBounds_, shown, *scrollView_);
     if (canvasRect == oldGraphBounds_)
         return;
     graphView_->beginSyncLock();

@@ -207,6 +207,27 @@ Size ScrollView::largestVisibleSize() const
     return {pixels.width() / magnification_, pixels.height() / magnification_};
 }
 
+Size ScrollView::visibleSizeFor(Size documentSize) const
+{
+    const QSize largest = maximumViewportSize();
+    const double width = std::lround(documentSize.width * magnification_);
+    const double height = std::lround(documentSize.height * magnification_);
+    // A style whose scroll bars come over the content when needed (transient ones) takes no room for them.
+    const bool transient = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, verticalScrollBar());
+    const auto breadth = [transient](const QScrollBar* bar, Qt::ScrollBarPolicy policy, bool needed) {
+        if (policy == Qt::ScrollBarAlwaysOff || (policy == Qt::ScrollBarAsNeeded && (!needed || transient)))
+            return 0;
+        return bar->orientation() == Qt::Horizontal ? bar->sizeHint().height() : bar->sizeHint().width();
+    };
+    int across = 0; // the height the horizontal bar takes
+    int down = 0;   // the width the vertical bar takes
+    for (int pass = 0; pass < 2; ++pass) {
+        across = breadth(horizontalScrollBar(), horizontalScrollBarPolicy(), width > largest.width() - down);
+        down = breadth(verticalScrollBar(), verticalScrollBarPolicy(), height > largest.height() - across);
+    }
+    return {(largest.width() - down) / magnification_, (largest.height() - across) / magnification_};
+}
+
 void ScrollView::scrollToPoint(Point p)
 {
     const Point origin = documentBoundsOrigin();

@@ -70,6 +70,12 @@ public:
     static Rect withRevealMargin(const Rect& rect, double reach, Size visible, double magnification);
     // The size of the visible part, in points, when no scroll bar takes room from it.
     Size largestVisibleSize() const;
+    // The size of the visible part, in points, once the scroll bars that a document of the size (points) asks
+    // for have come: a bar across one axis takes its breadth from the other, and may so bring the other bar.
+    Size visibleSizeFor(Size documentSize) const;
+    // Where a document of that many pixels, fewer than the visible part has, stands along an axis: the pixels
+    // from the visible part's start to the document's. Qt halves each length to a whole pixel, then subtracts.
+    static int centredOffset(int visiblePixels, int documentPixels) { return visiblePixels / 2 - documentPixels / 2; }
     // Scrolls so that the document point is at the top-left corner of the visible area. An animated scroll
     // under way goes on (its course is in document coordinates).
     void scrollToPoint(Point documentPoint);

@@ -118,6 +118,35 @@ TEST(ScrollViewTest, ScrollingToARectangleMovesAsLittleAsNeededAndCentresOnAPoin
     }
 }
 
+// What the view foretells of a document's size (the scroll bars it brings, where a smaller one stands) is what
+// the view then shows: about each threshold, at 100 % and 50 %, one bar bringing the other among them.
+TEST(ScrollViewTest, TheVisibleSizeForADocumentIsTheSizeItGetsAndASmallerOneStandsWhereForetold)
+{
+    Window w;
+    for (const double magnification : {1.0, 0.5}) {
+        w.scrollView.setMagnification(magnification);
+        const Size largest = w.scrollView.largestVisibleSize();
+        const double pixel = 1 / magnification, bar = w.scrollView.verticalScrollBar()->sizeHint().width() * pixel;
+        for (const double width : {largest.width - 40 * pixel, largest.width - pixel, largest.width, largest.width + pixel,
+                                   largest.width - bar + pixel}) {
+            for (const double height : {largest.height - 40 * pixel, largest.height - bar, largest.height - bar + pixel,
+                                        largest.height, largest.height + pixel}) {
+                const Size foretold = w.scrollView.visibleSizeFor({width, height});
+                w.host->setFrameSize({width, height});
+                w.scrollView.documentSizeChanged();
+                w.scrollView.settleScrollBars();
+                const Rect shown = w.scrollView.documentVisibleRect();
+                EXPECT_NEAR(shown.width(), foretold.width, 1e-6) << width << " x " << height << " at " << magnification;
+                EXPECT_NEAR(shown.height(), foretold.height, 1e-6) << width << " x " << height << " at " << magnification;
+                if (width < foretold.width)
+                    EXPECT_EQ(w.host->x(), ScrollView::centredOffset(w.scrollView.viewport()->width(), w.host->width()));
+                if (height < foretold.height)
+                    EXPECT_EQ(w.host->y(), ScrollView::centredOffset(w.scrollView.viewport()->height(), w.host->height()));
+            }
+        }
+    }
+}
+
 TEST(ScrollViewTest, TheHostPaintsItsLayersMagnifiedAndRepaintsWhatMoved)
 {
     Window w;

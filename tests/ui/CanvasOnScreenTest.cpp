@@ -573,6 +573,12 @@ TEST(RandomSession, TenNodesAZoomThatTakesAScrollBarAwayCentresTheMap) { runSess
 // The same zoom whose canvas, grown to where the zoom heads, brought both scroll bars back one after the other
 // (on a busy machine, where the last frame of the zoom falls elsewhere): the view stood where the first bar left it.
 TEST(RandomSession, TenNodesAZoomWhoseScrollBarsComeBackOneByOneCentresTheMap) { runSession(10, 81186, 107); }
+// At 25 %, a new root far to the right brings a horizontal scroll bar: the canvas held the strip that bar covers
+// too, which brought the vertical bar, and the view, narrowed, moved 16 pixels to hold the map.
+TEST(RandomSession, TenNodesABarThatComesBringsNotTheOther) { runSession(10, 85056, 71); }
+// Zoom Out to 50 % with a map that fits down: the canvas, shorter than the view and on the grid, stood the map
+// 1.25 pixels off the middle.
+TEST(RandomSession, TenNodesAZoomCentresAMapOnACanvasShorterThanTheView) { runSession(10, 85092, 19); }
 
 // Seeds kept as they came, tuned to nothing. tests/CMakeLists.txt runs them apart from the rest, in shards.
 class KeptSeeds : public testing::TestWithParam<std::pair<int, int>> {};
