@@ -61,8 +61,9 @@ TEST(PicturesShown, AMapOfOrdinaryPicturesShowsThePicturesTheEditorDecodedItself
     for (const Node& node : here.graph.storedNodes()) {
         const Node* shown = opened.document->project().graph.findNode(node.uid);
         ASSERT_TRUE(shown && shown->image().has_value() == node.image().has_value()) << node.title;
-        if (node.image())
+        if (node.image()) {
             EXPECT_EQ(shown->image()->bitmap(), node.image()->bitmap()) << node.title;
+        }
     }
     // The whole map in view (the canvas paints truly what is in view).
     const auto wholeMapInView = [](const OpenedMapWindow& window) {
