@@ -31,13 +31,13 @@ constexpr std::uint32_t reloadingUpdates =
 // a change lands exactly where it was.
 constexpr double canvasGrid = 4;
 
+double gridBelow(double v) { return std::floor(v / canvasGrid) * canvasGrid; }
+double gridAbove(double v) { return std::ceil(v / canvasGrid) * canvasGrid; }
+
 Rect onCanvasGrid(const Rect& r)
 {
-    const double minX = std::floor(r.minX() / canvasGrid) * canvasGrid;
-    const double minY = std::floor(r.minY() / canvasGrid) * canvasGrid;
-    const double maxX = std::ceil(r.maxX() / canvasGrid) * canvasGrid;
-    const double maxY = std::ceil(r.maxY() / canvasGrid) * canvasGrid;
-    return Rect(minX, minY, maxX - minX, maxY - minY);
+    const double minX = gridBelow(r.minX()), minY = gridBelow(r.minY());
+    return Rect(minX, minY, gridAbove(r.maxX()) - minX, gridAbove(r.maxY()) - minY);
 }
 
 // The canvas widened to hold the part of it on screen where it stands, also once a scroll bar goes away and
@@ -51,7 +51,6 @@ Rect onCanvasGrid(const Rect& r)
 Rect holdingInPlace(Rect canvas, Rect shown, const ScrollView& scroll)
 {
     const Size barred = scroll.visibleSizeFor(onCanvasGrid(canvas.unionWith(shown)).size);
-    const auto gridBelow = [](double v) { return std::floor(v / canvasGrid) * canvasGrid; };
     if (barred.width < shown.width())
         shown.size.width = std::max(0.0, gridBelow(shown.minX() + barred.width) - shown.minX());
     if (barred.height < shown.height())
@@ -125,9 +124,10 @@ Rect reaching(Rect canvas, Rect shown, const ScrollView& scroll)
     for (const bool across : {true, false}) {
         const Span held = spanOf(canvas, across), wanted = spanOf(shown, across);
         centred[across] = held.length() < wanted.length();
+        if (!centred[across])
+            continue;
         const double half = std::max(wanted.middle() - held.min, held.max - wanted.middle());
-        if (centred[across])
-            canvas = withSpan(canvas, across, {wanted.middle() - half, wanted.middle() + half});
+        canvas = withSpan(canvas, across, {wanted.middle() - half, wanted.middle() + half});
     }
     if (!centred[0] && !centred[1])
         return holdingInPlace(canvas, shown, scroll);

@@ -210,8 +210,8 @@ Size ScrollView::largestVisibleSize() const
 Size ScrollView::visibleSizeFor(Size documentSize) const
 {
     const QSize largest = maximumViewportSize();
-    const double width = std::lround(documentSize.width * magnification_);
-    const double height = std::lround(documentSize.height * magnification_);
+    const long width = std::lround(documentSize.width * magnification_);
+    const long height = std::lround(documentSize.height * magnification_);
     // A style whose scroll bars come over the content when needed (transient ones) takes no room for them.
     const bool transient = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, verticalScrollBar());
     const auto breadth = [transient](const QScrollBar* bar, Qt::ScrollBarPolicy policy, bool needed) {

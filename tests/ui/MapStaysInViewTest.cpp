@@ -710,12 +710,12 @@ Rect drawnSelection(const OpenedMap& map)
                                          << " px inside the visible " << describeRect(visible);
 }
 
-// Whether the map lies in the middle of the visible part along each axis where it fits, to a pixel.
-::testing::AssertionResult centresWhereItFits(const OpenedMap& map)
+// Whether the map lies in the middle of the visible part along each axis where it fits, to that many pixels.
+::testing::AssertionResult centresWhereItFits(const OpenedMap& map, double pixels = 1)
 {
     const Rect visible = map.visible();
     const Rect whole = map.document->project().graph.boundingRect();
-    const double pixel = 1 / map.scrollView()->magnification();
+    const double pixel = pixels / map.scrollView()->magnification() + 1e-9;
     if (whole.width() <= visible.width() && std::abs(visible.midX() - whole.midX()) > pixel)
         return ::testing::AssertionFailure() << "across: " << describeRect(whole) << " in " << describeRect(visible);
     if (whole.height() <= visible.height() && std::abs(visible.midY() - whole.midY()) > pixel)
@@ -813,6 +813,21 @@ TEST(MapStaysInView, ZoomingOutToAQuarterCentresAMapThatFits)
     const Rect whole = map.document->project().graph.boundingRect();
     ASSERT_TRUE(map.visible().contains(whole)) << describeRect(whole) << " in " << describeRect(map.visible());
     EXPECT_TRUE(centresWhereItFits(map));
+}
+
+// Zoomed out a step at a time to 25 %, a map that fits brings no scroll bar: the canvas holds no strip of the
+// earlier view that a bar would cover. The view centres the canvas, shorter than it, and the map stands as near
+// the middle as whole pixels allow: the canvas's edges, on their grid, are chosen for it.
+TEST(MapStaysInView, ZoomingOutStandsAFittingMapInTheMiddleToHalfAPixel)
+{
+    OpenedMap map(tripWithThreeBranches());
+    for (const double magnification : {0.75, 0.5, 0.25})
+        zoomWithPopUp(map, magnification);
+    test::saveScreenshot(map.window.get(), QStringLiteral("zoomed-out-step-by-step"));
+    const QWidget* canvas = map.scrollView()->documentView();
+    EXPECT_LT(canvas->width(), map.scrollView()->viewport()->width());
+    EXPECT_LT(canvas->height(), map.scrollView()->viewport()->height());
+    EXPECT_TRUE(centresWhereItFits(map, 0.5));
 }
 
 // A tall map a little wider than the view, opened at 100 % on a node at its right side, zoomed out to 50 %: it
