@@ -11,7 +11,8 @@ generate="$2"
 runtime=$(mktemp -d); chmod 700 "$runtime"
 home=$(mktemp -d)
 holder=""
-trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$runtime" "$home"' EXIT
+burner=""
+trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; [ -n "$burner" ] && kill "$burner" 2>/dev/null; rm -rf "$runtime" "$home"' EXIT
 export XDG_RUNTIME_DIR="$runtime" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
   XDG_DATA_HOME="$home/.local/share"
 fail() { echo "FAIL: $*"; [ -f "$home/out.log" ] && tail -20 "$home/out.log"; exit 1; }
@@ -24,6 +25,11 @@ wait_for_window() { # title, tenths of a second
   return 1
 }
 run() { "$app" "$@" >"$home/out.log" 2>&1 & pid=$!; }
+# The map opens in about two seconds on a fast machine, and the progress window comes after one, too briefly to be
+# acted on for sure beside other work. The open under test shares one processor with a busy loop, at a lower
+# priority than it, and so lasts some seconds wherever it runs.
+cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')
+run_slowly() { taskset -c "$cpu" nice -n 5 "$app" "$@" >"$home/out.log" 2>&1 & pid=$!; }
 # Waits (bounded) for the program to end by itself; its status in rc.
 ended() {
   for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }; sleep 0.1; done
@@ -40,8 +46,9 @@ echo copy >"$cache/0A1B2C3D-0000-4000-8000-000000000002/database.sqlite"
 echo copy >"$working/0A1B2C3D00004000800000000000000A/database.sqlite"
 flock -o "$cache/0A1B2C3D-0000-4000-8000-000000000002" tail --pid=$$ -f /dev/null >/dev/null 2>&1 & holder=$!
 
+taskset -c "$cpu" sh -c 'while :; do :; done' & burner=$!
 # Two signals during the open: the program ends once the map has opened, with status 0.
-run "$home/Big.radovudo"
+run_slowly "$home/Big.radovudo"
 progress
 kill -TERM "$pid"; sleep 0.5; kill -TERM "$pid"
 ended || fail "still running after a signal during the open"
@@ -52,14 +59,14 @@ grep -q "ending on signal" "$home/out.log" || fail "the signal was not taken up"
 [ -e "$cache/0A1B2C3D-0000-4000-8000-000000000002" ] || fail "a copy a running program holds was removed"
 
 # Ctrl+Q in the progress window: the program quits once the map has opened.
-run "$home/Big.radovudo"
+run_slowly "$home/Big.radovudo"
 progress
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Velquine$' | head -1)"; xdotool key ctrl+q
 ended || fail "still running after Ctrl+Q during the open"
 [ "$rc" = 0 ] || fail "ended with status $rc after Ctrl+Q during the open"
 
 # Ctrl+W cancels the open: no window, no unpacked copy, and the program ends.
-run "$home/Big.radovudo"
+run_slowly "$home/Big.radovudo"
 progress
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Velquine$' | head -1)"; xdotool key ctrl+w
 ended || fail "still running after the open was cancelled"
@@ -67,6 +74,7 @@ ended || fail "still running after the open was cancelled"
 grep -q "was cancelled" "$home/out.log" || fail "the open was not cancelled"
 left=$(find "$cache" -mindepth 1 -maxdepth 1 -name '????????-*' ! -name '0A1B2C3D-0000-4000-8000-000000000002')
 [ -z "$left" ] || fail "left in the cache: $left"
+kill "$burner"; burner=""
 # An edit (a new child of the root, titled), then SIGTERM, and 0.3 s later a second signal while the map is saved.
 "$generate" 50000 "$home/Edited.radovudo" || fail "no map generated"
 titled_in_file() { # map, title: whether a node of the map has the title
