@@ -12,6 +12,7 @@
 #include "kit/Alert.h"
 #include "kit/FileDialogFolders.h"
 #include "kit/MessageBar.h"
+#include "kit/PlainText.h"
 #include "platform/Log.h"
 
 namespace velquine {
@@ -42,9 +43,9 @@ void showReport(QWidget* parent, const QString& objectName, const QString& text,
 bool confirm(QWidget* parent, const QString& objectName, const QString& text, const QString& detail,
              const QString& action)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Velquine"), text, QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Velquine"), QString(), QMessageBox::Cancel, parent);
     box.setObjectName(objectName);
-    box.setInformativeText(detail);
+    setPlainTexts(box, text, detail);
     QPushButton* confirmed = box.addButton(action, QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
@@ -97,12 +98,12 @@ std::optional<std::string> DocumentDialogs::runSavePanel(QWidget* parent, const 
 
 SaveChangesAnswer DocumentDialogs::askToSaveChanges(QWidget* parent, const QString& name, bool quitting)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Velquine"),
-                    QObject::tr("Do you want to save the changes made to the document “%1”?").arg(name),
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Velquine"), QString(),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("saveChangesQuestion"));
-    box.setInformativeText(quitting ? QObject::tr("Your changes will be lost if you quit without saving them.")
-                                    : QObject::tr("Your changes will be lost if you don't save them."));
+    setPlainTexts(box, QObject::tr("Do you want to save the changes made to the document “%1”?").arg(name),
+                  quitting ? QObject::tr("Your changes will be lost if you quit without saving them.")
+                           : QObject::tr("Your changes will be lost if you don't save them."));
     box.button(QMessageBox::Discard)->setText(QObject::tr("Don't Save"));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {

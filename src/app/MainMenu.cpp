@@ -8,6 +8,7 @@
 #include <QMenuBar>
 
 #include "kit/CommandTable.h"
+#include "kit/PlainText.h"
 #include "kit/WindowActions.h"
 #include "platform/RecentDocuments.h"
 
@@ -108,7 +109,7 @@ void fillOpenRecent(QMenu* menu, WindowActions* actions)
         QAction* item =
             actions->addAction(menu, QFileInfo(file).fileName(), commandSelector(Command::openRecentDocument));
         item->setData(file);
-        item->setToolTip(file);
+        item->setToolTip(plainToolTip(file));
     }
     menu->addSeparator();
     actions->addAction(menu, commandTitle(Command::clearRecentDocuments),

@@ -7,6 +7,7 @@
 
 #include "document/VQDocument.h"
 #include "kit/FileDialogFolders.h"
+#include "kit/PlainText.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 
@@ -53,12 +54,14 @@ void ExportSavePanel::accept()
         return;
     }
     // The dialog would check the name as typed; the file written is the one with the extension.
-    if (QFileInfo::exists(fixed)
-        && QMessageBox::warning(this, windowTitle(),
-                                tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fixed).fileName()),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
-        return;
+    if (QFileInfo::exists(fixed)) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("replaceQuestion"));
+        box.setDefaultButton(QMessageBox::No);
+        setPlainTexts(box, tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fixed).fileName()), {});
+        if (box.exec() != QMessageBox::Yes)
+            return;
+    }
     chosenPath_ = fixed;
     QDialog::accept();
 }
@@ -116,7 +119,7 @@ void ExportWindowModuleViewController::exportToPaseboard()
 void ExportWindowModuleViewController::addDescription(const QString& text)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(text, this);
+    QLabel* label = plainLabel(text, this);
     label->setWordWrap(true);
     layout->addWidget(label);
     layout->addStretch();

@@ -11,6 +11,7 @@
 
 #include "canvas/ThemePreview.h"
 #include "inspector/ThemePreviewView.h"
+#include "kit/PlainText.h"
 
 namespace velquine {
 
@@ -62,7 +63,8 @@ ThemeGalleryCell::ThemeGalleryCell(QWidget* parent) : QFrame(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     imageView_ = new ImageView(this);
-    textField_ = new QLabel(this);
+    // A theme's name may come with a map.
+    textField_ = plainLabel(QString(), this);
     textField_->setObjectName(QStringLiteral("textField"));
     textField_->setAlignment(Qt::AlignCenter);
     layout->addWidget(imageView_);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kit/PlainText.h"
 #include "kit/WindowActions.h"
 
 namespace velquine {
@@ -19,8 +20,7 @@ int Alert::runModalSheetForWindow(QWidget* window)
         window = QApplication::activeWindow();
     QMessageBox box(window);
     box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    box.setText(messageText);
-    box.setInformativeText(informativeText);
+    setPlainTexts(box, messageText, informativeText);
     if (!windowTitle.isEmpty())
         box.setWindowTitle(windowTitle);
     if (showsSuppressionButton)
@@ -59,10 +59,10 @@ int Alert::runModalSheetForWindow(QWidget* window)
 
 QMessageBox* Report::make(QWidget* window) const
 {
-    auto* box = new QMessageBox(icon, windowTitle.isEmpty() ? QObject::tr("Velquine") : windowTitle, messageText,
+    auto* box = new QMessageBox(icon, windowTitle.isEmpty() ? QObject::tr("Velquine") : windowTitle, QString(),
                                 QMessageBox::Ok, window);
     box->setObjectName(objectName);
-    box->setInformativeText(informativeText);
+    setPlainTexts(*box, messageText, informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (window)
         box->setWindowModality(Qt::WindowModal);

@@ -3,7 +3,8 @@
 // An alert shown as a window-modal sheet on a window that blocks the caller until a button is clicked, and
 // answers which: 1000 for the first button added, 1001 for the second, and so on. Escape picks a button
 // titled "Cancel" when there is one, else the last button. A report (Report) tells of something that happened,
-// with an OK button alone.
+// with an OK button alone. Their texts are shown as they are, never read as markup (kit/PlainText.h): they
+// name maps, files and what a picture reader said.
 
 #include <QMessageBox>
 #include <QPointer>

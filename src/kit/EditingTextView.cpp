@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace velquine {
 
@@ -43,9 +44,19 @@ void EditingTextView::inputMethodEvent(QInputMethodEvent* event)
     performUserEdit([&] { QTextEdit::inputMethodEvent(event); });
 }
 
+// The text alone of what is pasted or dropped: without rich text QTextEdit leaves HTML out, but still reads what
+// offers Markdown first as markup, and would lay out the pictures it names.
+bool EditingTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && source->hasText();
+}
+
 void EditingTextView::insertFromMimeData(const QMimeData* source)
 {
-    performUserEdit([&] { QTextEdit::insertFromMimeData(source); });
+    if (!canInsertFromMimeData(source))
+        return;
+    performUserEdit([&] { insertPlainText(source->text()); });
+    ensureCursorVisible();
 }
 
 void EditingTextView::dropEvent(QDropEvent* event)

@@ -8,7 +8,8 @@
 //   textDidEndEditing    when the view loses the focus after editing began, except to a popup (a menu, a
 //                        completer) or because its window lost activation;
 //   cancelOperation      when Escape is pressed; editing ends without textDidEndEditing.
-// Its own undo stack (QTextDocument's) holds the typing; removeAllUndoActions() empties it.
+// Its own undo stack (QTextDocument's) holds the typing; removeAllUndoActions() empties it. It takes plain text
+// alone, typed, pasted or dropped.
 
 #include <QTextEdit>
 
@@ -39,6 +40,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

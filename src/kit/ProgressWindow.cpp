@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "kit/PlainText.h"
+
 namespace velquine {
 
 namespace {
@@ -43,7 +45,8 @@ void ProgressWindow::show(const std::string& what, const LongWork::Offer& offer)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QApplication::applicationDisplayName());
     auto* layout = new QVBoxLayout(window);
-    auto* label = new QLabel(QString::fromStdString(what), window);
+    // It names maps and files.
+    QLabel* label = plainLabel(QString::fromStdString(what), window);
     label->setObjectName(QStringLiteral("ProgressText"));
     auto* bar = new QProgressBar(window);
     bar->setRange(0, 0); // no end known: the bar moves to and fro

@@ -38,14 +38,16 @@ inline QByteArray pngOfSize(quint32 width, quint32 height)
 }
 
 // A map of a root with a child for each picture, written by the program's own document code, the pictures stored
-// as the bytes given.
-inline void writeMapOfPictures(const QString& path, const std::vector<QByteArray>& pictures)
+// as the bytes given; the children titled "Picture 1" and on, or as given.
+inline void writeMapOfPictures(const QString& path, const std::vector<QByteArray>& pictures,
+                               const std::vector<std::string>& titles = {})
 {
     const std::shared_ptr<VQDocument> document = DocumentFactory::makeUntitledDocument();
     document->beginEditingSession("Pictures");
     const Node root = document->createRootNode("Pictures", {0, 0}, false);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        std::optional<Node> child = document->createChildNode(root.uid, "Picture " + std::to_string(i + 1));
+        std::optional<Node> child =
+            document->createChildNode(root.uid, i < titles.size() ? titles[i] : "Picture " + std::to_string(i + 1));
         ASSERT_TRUE(child);
         child->setUnreadPicture(Bytes(pictures[i].begin(), pictures[i].end()));
         document->updateNodes({*child}, NodeUpdateOperation::imageSet, false);

@@ -1,0 +1,44 @@
+#include "kit/PlainText.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+
+namespace velquine {
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    // Before the text: a label given markup lays it out (and loads its pictures) at once.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+void setPlainTexts(QMessageBox& box, const QString& text, const QString& informativeText)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    if (informativeText.isEmpty()) {
+        box.setInformativeText(QString());
+        return;
+    }
+    // The informative label is made by the first text it is given and reads that at once: it is made with a text
+    // that is no markup, then told its format, and only then given the text.
+    box.setInformativeText(QStringLiteral(" "));
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+        box.setInformativeText(informativeText);
+    } else {
+        box.setInformativeText(Qt::convertFromPlainText(informativeText));
+    }
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+} // namespace velquine

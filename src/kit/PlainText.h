@@ -1,0 +1,29 @@
+#pragma once
+
+// Text from outside (a node's title or note, a file's name or path, the clipboard, a picture reader's words) shown
+// as it is. Qt's labels, message boxes and tool tips guess a text's format: one whose first line looks like HTML
+// is read as markup, the pictures it names (a data: URL, a local file, a device) are loaded and decoded on the
+// main thread by whatever image plugin takes them, and its links are one click from the desktop's opener. Every
+// label, message box and tool tip that may show such a text gets it through here; a sentence of ours that is
+// rich text escapes what it takes from outside (QString::toHtmlEscaped), as the message bar does.
+
+class QLabel;
+class QMessageBox;
+class QString;
+class QWidget;
+
+namespace velquine {
+
+// A label that shows its text, now and later, as it is.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+
+// Gives the box its text and its informative text (none when empty), both shown as they are. The box's own text
+// format reaches its main text alone; the informative text is a label of its own, made by the box when first
+// given one, that would guess.
+void setPlainTexts(QMessageBox& box, const QString& text, const QString& informativeText);
+
+// A tool tip that shows the text as it is: Qt reads a tool tip as markup when it may be, so the text is escaped
+// into markup of ours, its lines kept.
+QString plainToolTip(const QString& text);
+
+} // namespace velquine

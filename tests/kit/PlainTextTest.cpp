@@ -1,0 +1,113 @@
+// Text from outside (a node's title, a file's name, a picture reader's words) holding markup is shown as it is by
+// every report, question, progress window and tool tip: no picture it names is loaded, no link made of it.
+
+#include "support/MarkupShown.h"
+#include "support/QtWait.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "kit/Alert.h"
+#include "kit/EditingTextView.h"
+#include "kit/PlainText.h"
+#include "kit/ProgressWindow.h"
+
+using namespace velquine;
+
+namespace {
+
+QWidget* shownWindowNamed(const QString& name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == name && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PlainText, ReportsAlertsProgressAndToolTipsShowMarkupAsItIs)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("secret.png"));
+    const QStringList markups = test::markupNaming(picture);
+    test::FileOpens opens(picture);
+    QWidget window;
+    window.resize(500, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QString& markup : markups) {
+        SCOPED_TRACE(markup.toStdString());
+        const QString detail = markup + QStringLiteral("\nIt stays in the map.");
+        Report{.objectName = QStringLiteral("strangeReport"), .messageText = markup, .informativeText = detail}
+            .showOver(&window);
+        auto* report = window.findChild<QMessageBox*>(QStringLiteral("strangeReport"));
+        ASSERT_TRUE(report && QTest::qWaitForWindowExposed(report));
+        EXPECT_TRUE(test::showsAsItIs(report, markup));
+        EXPECT_TRUE(test::showsAsItIs(report, detail)) << "the informative text";
+        EXPECT_EQ(report->informativeText().toStdString(), detail.toStdString());
+        delete report;
+
+        Alert alert;
+        alert.messageText = markup;
+        alert.informativeText = detail;
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(alert.box() && QTest::qWaitForWindowExposed(alert.box()));
+            EXPECT_TRUE(test::showsAsItIs(alert.box(), markup));
+            EXPECT_TRUE(test::showsAsItIs(alert.box(), detail));
+            alert.box()->reject();
+        });
+        EXPECT_EQ(alert.runModalSheetForWindow(&window), Alert::firstButtonReturn);
+
+        ProgressWindow progress;
+        progress.show("Opening \u201c" + markup.toStdString() + "\u201d\u2026");
+        EXPECT_EVENTUALLY(shownWindowNamed(QStringLiteral("ProgressWindow")));
+        if (QWidget* shown = shownWindowNamed(QStringLiteral("ProgressWindow"))) {
+            EXPECT_TRUE(test::showsAsItIs(shown, markup));
+        }
+        progress.hide();
+
+        EXPECT_EQ(test::toolTipShown(plainToolTip(detail)).toStdString(), detail.toStdString());
+    }
+    // Text that looks like none, ampersands and all, is shown as it is too.
+    const QString plain = QStringLiteral("Tom & Jerry &amp; co");
+    EXPECT_EQ(test::toolTipShown(plainToolTip(plain)).toStdString(), plain.toStdString());
+    QApplication::processEvents();
+    EXPECT_EQ(opens.count(), 0) << "a picture named by the text was read";
+}
+
+namespace {
+
+struct PastedInto : EditingTextView {
+    using EditingTextView::insertFromMimeData;
+};
+
+} // namespace
+
+// What another program offers as Markdown first, pasted or dropped into a text being edited, comes as its text.
+TEST(PlainText, AnEditedTextTakesThePlainTextOfWhatOffersMarkdown)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("secret.png"));
+    const QString markup = test::markupNaming(picture)[1] + QStringLiteral(" ![x](%1) **B**").arg(picture);
+    test::FileOpens opens(picture);
+    PastedInto view;
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QMimeData offered;
+    offered.setData(QStringLiteral("text/markdown"), markup.toUtf8());
+    offered.setText(markup);
+    ASSERT_EQ(offered.formats().front(), QStringLiteral("text/markdown"));
+    view.insertFromMimeData(&offered);
+    view.repaint();
+    EXPECT_EQ(view.toPlainText().toStdString(), markup.toStdString());
+    for (const QTextFormat& format : view.document()->allFormats())
+        EXPECT_FALSE(format.isImageFormat() || format.toCharFormat().fontWeight() > QFont::Normal);
+    EXPECT_EQ(opens.count(), 0);
+}
