@@ -26,128 +26,6 @@ constexpr std::uint32_t reloadingUpdates =
     | operationBit(NodeUpdateOperation::borderColor) | operationBit(NodeUpdateOperation::branchColor)
     | operationBit(NodeUpdateOperation::textColor) | operationBit(NodeUpdateOperation::title);
 
-// Scroll offsets are whole pixels. A canvas whose edges lie on a grid of this many points moves by whole pixels
-// when its rectangle changes, at every magnification in quarter steps, so putting the visible part back after
-// a change lands exactly where it was.
-constexpr double canvasGrid = 4;
-
-double gridBelow(double v) { return std::floor(v / canvasGrid) * canvasGrid; }
-double gridAbove(double v) { return std::ceil(v / canvasGrid) * canvasGrid; }
-
-Rect onCanvasGrid(const Rect& r)
-{
-    const double minX = gridBelow(r.minX()), minY = gridBelow(r.minY());
-    return Rect(minX, minY, gridAbove(r.maxX()) - minX, gridAbove(r.maxY()) - minY);
-}
-
-// The canvas widened to hold the part of it on screen where it stands, also once a scroll bar goes away and
-// the view grows to its largest size. Along an axis where the canvas reaches before the view, its scroll bar
-// stays (the view is scrolled along it), and the canvas holds the view's largest extent there when the other
-// axis's scroll bar can go away, that is when the canvas fits the view's largest extent along that other axis:
-// the bar gone widens the view where it stands, not pushed back from the canvas's far edge. A bar that stays
-// leaves the view as it is and asks for no room. Along an axis where the view stands at the canvas's start,
-// the view grows from there and needs no more room. A bar that the canvas brings covers a strip of what the
-// view shows: that strip is not held, or holding it would bring the other bar too and narrow the view.
-Rect holdingInPlace(Rect canvas, Rect shown, const ScrollView& scroll)
-{
-    const Size barred = scroll.visibleSizeFor(onCanvasGrid(canvas.unionWith(shown)).size);
-    if (barred.width < shown.width())
-        shown.size.width = std::max(0.0, gridBelow(shown.minX() + barred.width) - shown.minX());
-    if (barred.height < shown.height())
-        shown.size.height = std::max(0.0, gridBelow(shown.minY() + barred.height) - shown.minY());
-    canvas = onCanvasGrid(canvas.unionWith(shown));
-    const Size largest = scroll.largestVisibleSize();
-    Size room = shown.size;
-    if (canvas.minX() < shown.minX() && canvas.height() <= largest.height)
-        room.width = std::max(room.width, largest.width);
-    if (canvas.minY() < shown.minY() && canvas.width() <= largest.width)
-        room.height = std::max(room.height, largest.height);
-    return onCanvasGrid(canvas.unionWith(Rect(shown.origin, room)));
-}
-
-// An extent along one axis: x across, y down.
-struct Span {
-    double min = 0, max = 0;
-    double length() const { return max - min; }
-    double middle() const { return (min + max) / 2; }
-};
-
-Span spanOf(const Rect& r, bool across)
-{
-    return across ? Span{r.minX(), r.maxX()} : Span{r.minY(), r.maxY()};
-}
-
-Rect withSpan(const Rect& r, bool across, Span span)
-{
-    return across ? Rect(span.min, r.minY(), span.length(), r.height())
-                  : Rect(r.minX(), span.min, r.width(), span.length());
-}
-
-// Along an axis where the canvas is shorter than the view, the scroll view stands it in the middle at a whole
-// pixel, and the canvas's edges lie on the grid: together they put the point the canvas was widened about up to
-// half a grid step and half a pixel off the view's middle. Its edges are moved by a few grid steps, the canvas
-// reaching no less than it must and no further than the view, to the pair that stands the point nearest the
-// view's middle; of pairs as near, the one moved least.
-Span centredOnGrid(Span canvas, Span needed, double middle, int viewPixels, double magnification)
-{
-    constexpr int reach = 4; // grid steps each way: enough for every magnification the view allows
-    Span best = canvas;
-    double bestError = std::numeric_limits<double>::infinity();
-    int bestSteps = 0;
-    for (int top = -reach; top <= reach; ++top) {
-        for (int bottom = -reach; bottom <= reach; ++bottom) {
-            const Span span{canvas.min - top * canvasGrid, canvas.max + bottom * canvasGrid};
-            const int pixels = int(std::lround((span.max - span.min) * magnification));
-            if (span.min > needed.min || span.max < needed.max || pixels > viewPixels)
-                continue;
-            const double start = ScrollView::centredOffset(viewPixels, pixels);
-            const double error = std::abs(start + (middle - span.min) * magnification - viewPixels / 2.0);
-            const int steps = std::abs(top) + std::abs(bottom);
-            if (error < bestError - 1e-9 || (error <= bestError + 1e-9 && steps < bestSteps)) {
-                best = span;
-                bestError = error;
-                bestSteps = steps;
-            }
-        }
-    }
-    return best;
-}
-
-// The canvas made to reach the rectangle a view is to show. Along an axis where the canvas is shorter than the
-// rectangle, the scroll view keeps it in the middle of the view and does not scroll: the canvas is widened to
-// stand about the rectangle's middle (centredOnGrid), and so shows the rectangle's middle there. Along the others
-// it holds the rectangle where it stands (holdingInPlace).
-Rect reaching(Rect canvas, Rect shown, const ScrollView& scroll)
-{
-    const Rect needed = canvas;
-    bool centred[2] = {false, false}; // down, across
-    for (const bool across : {true, false}) {
-        const Span held = spanOf(canvas, across), wanted = spanOf(shown, across);
-        centred[across] = held.length() < wanted.length();
-        if (!centred[across])
-            continue;
-        const double half = std::max(wanted.middle() - held.min, held.max - wanted.middle());
-        canvas = withSpan(canvas, across, {wanted.middle() - half, wanted.middle() + half});
-    }
-    if (!centred[0] && !centred[1])
-        return holdingInPlace(canvas, shown, scroll);
-    canvas = onCanvasGrid(canvas);
-    const double magnification = scroll.magnification();
-    const Size view = scroll.visibleSizeFor(canvas.size);
-    for (const bool across : {true, false}) {
-        if (!centred[across])
-            continue;
-        const int viewPixels = int(std::lround((across ? view.width : view.height) * magnification));
-        const Span wanted = spanOf(shown, across);
-        const Span held = centredOnGrid(spanOf(canvas, across), spanOf(needed, across), wanted.middle(), viewPixels,
-                                        magnification);
-        canvas = withSpan(canvas, across, held);
-        const double start = std::max(wanted.min, held.min);
-        shown = withSpan(shown, across, {start, std::max(start, std::min(wanted.max, held.max))});
-    }
-    return holdingInPlace(canvas, shown, scroll);
-}
-
 std::optional<Size> screenSize()
 {
     if (auto* screen = QGuiApplication::primaryScreen())
@@ -167,7 +45,7 @@ std::shared_ptr<GraphViewController> GraphViewController::create(const std::shar
 
 GraphViewController::GraphViewController(const std::shared_ptr<VQDocument>& document, GraphView* graphView,
                                          ScrollView* scrollView)
-    : document_(document), graphView_(graphView), scrollView_(scrollView),
+    : document_(document), graphView_(graphView), placement_(std::make_unique<ViewPlacement>(*this, scrollView)),
       structure_(std::make_unique<StructureCommands>(*this)), style_(std::make_unique<StyleCommands>(*this)),
       layoutView_(std::make_unique<LayoutViewCommands>(*this)), clipboard_(std::make_unique<ClipboardCommands>(*this))
 {
@@ -202,14 +80,10 @@ void GraphViewController::viewDidLoad()
                 canvas->beginEditingSelectedTitles(commitEvenIfTitleDoesntChange, std::move(completion));
         };
     }
-    if (scrollView_)
-        QObject::connect(scrollView_, &ScrollView::boundsChanged, scrollView_, [weakSelf] {
-            if (auto self = weakSelf.lock(); self && !self->reframing_)
-                self->layoutView().scrollViewBoundsChanged();
-        });
+    placement_->watchScrollView();
     reloadGraphView(true);
     // The window's first frame shows the selection (or the first root) centred already.
-    if (scrollView_)
+    if (placement_->scrollView())
         layoutView().centerSelectedNodeShowingMap(0);
     document->focusGraphView();
 }
@@ -287,7 +161,7 @@ void GraphViewController::selectNodes(const std::vector<Node>& nodes, bool revea
     if (!document)
         return;
     if (nodes.size() == 1 && revealSingle)
-        postReveal(nodes.front().uid);
+        placement_->revealLater(nodes.front().uid);
     document->setSelectedNodes(nodes);
     notifyDocumentListeners([](VQDocumentEventListener& listener) { listener.documentDidChangeSelection(); });
 }
@@ -296,33 +170,6 @@ void GraphViewController::notifyDocumentListeners(std::function<void(VQDocumentE
 {
     if (auto document = document_.lock())
         document->notifyEventListeners(std::move(event));
-}
-
-void GraphViewController::postKeepMapInView(bool mapWasWhole)
-{
-    std::weak_ptr<GraphViewController> weakSelf = weak_from_this();
-    RunLoop::post([weakSelf, mapWasWhole] {
-        if (auto self = weakSelf.lock())
-            self->layoutView().keepMapInView(mapWasWhole);
-    });
-}
-
-void GraphViewController::postReveal(std::int64_t uid)
-{
-    std::weak_ptr<GraphViewController> weakSelf = weak_from_this();
-    RunLoop::post([weakSelf, uid] {
-        if (auto self = weakSelf.lock())
-            self->layoutView().revealNode(uid);
-    });
-}
-
-// A change of the whole project (a commit, a cancel, undo and redo) may move the selected node away from the
-// part of the map on screen, or bring back one that was elsewhere: a single selected node is revealed afterwards.
-void GraphViewController::reloadGraphViewKeepingSelectionInView()
-{
-    reloadGraphView(false);
-    if (const std::vector<Node> selection = projectSelection(); scrollView_ && selection.size() == 1)
-        postReveal(selection.front().uid);
 }
 
 // ---- Canvas reload ----
@@ -336,96 +183,41 @@ void GraphViewController::reloadGraphView(bool force)
     const VQProject& project = document->project();
     // Once the change has come to rest, a map the view showed whole stays whole while it fits, and a view left
     // with nothing of the map is brought back to it.
-    if (!force && scrollView_)
-        postKeepMapInView(layoutView_->showsWholeMap(view.graph()));
+    if (!force && placement_->scrollView())
+        placement_->keepMapInViewLater(placement_->showsWholeMap(view.graph()));
     view.beginSyncLock();
     view.setGraph(project.graph);
     view.setProjectStyle(project.projectStyle);
-    if (scrollView_) // a map smaller than the window, zoomed out, lies on its own background colour
-        scrollView_->setBackgroundColor(project.projectStyle.current.backgroundColor.toQColor());
+    // A map smaller than the window, zoomed out, lies on its own background colour.
+    if (ScrollView* scroll = placement_->scrollView())
+        scroll->setBackgroundColor(project.projectStyle.current.backgroundColor.toQColor());
     view.setGrid(project.grid);
     view.setBaseLayoutOptions(project.baseLayoutOptions);
     view.showSelection(project.graph.nodes(project.selectedNodeUIDs));
-    // The canvas also holds the part of it on screen (and where a scroll under way ends), so that a map that
-    // shrinks or moves away never takes the ground from under the view.
-    Rect canvasRect = onCanvasGrid(project.graph.canvasRect(screenSize()));
-    if (scrollView_ && !force && !oldGraphBounds_.isEmpty()) {
-        for (const Rect& shown : {view.visibleRect(), scrollView_->targetVisibleRect()})
-            canvasRect = holdingInPlace(canvasRect, shown, *scrollView_);
-    }
-    if (!force && canvasRect == oldGraphBounds_) {
-        view.endSyncLock();
-        return;
-    }
-    reframeCanvas(canvasRect);
+    placement_->reframeForMap(project.graph.canvasRect(screenSize()), force);
     view.endSyncLock();
     if (force)
-        scheduleForcedReloadChain();
-}
-
-// The scroll view keeps its magnification throughout: document points are what is remembered and put back, so
-// no rounding of a zoom there and back moves the map, and a centring under way goes on to its end.
-void GraphViewController::reframeCanvas(const Rect& canvasRect)
-{
-    GraphView& view = *graphView_;
-    const Rect visible = view.visibleRect();
-    oldGraphBounds_ = canvasRect;
-    const bool nested = std::exchange(reframing_, true);
-    view.setFrameRect(canvasRect);
-    if (scrollView_) {
-        scrollView_->scrollToPoint(visible.origin);
-        // What is worked out from the visible part next (whether the map still fits in view) sees the size the
-        // new canvas leaves it, not the size it had before a scroll bar came or went.
-        scrollView_->settleScrollBars();
-    }
-    reframing_ = nested;
-    if (scrollView_ && !nested)
-        layoutView_->scrollViewBoundsChanged(true);
-}
-
-void GraphViewController::holdOnCanvas(const Rect& shown)
-{
-    if (!graphView_ || !scrollView_ || oldGraphBounds_.isEmpty() || shown.isNull())
-        return;
-    const Rect canvasRect = reaching(oldGraphBounds_, shown, *scrollView_);
-    if (canvasRect == oldGraphBounds_)
-        return;
-    graphView_->beginSyncLock();
-    reframeCanvas(canvasRect);
-    graphView_->endSyncLock();
-}
-
-// One more reload once every listener has seen the project, then the selection centred on the turn after.
-void GraphViewController::scheduleForcedReloadChain()
-{
-    std::weak_ptr<GraphViewController> weakSelf = weak_from_this();
-    RunLoop::post([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->layoutView().forceReloadModel();
-        RunLoop::post([weakSelf] {
-            if (auto again = weakSelf.lock())
-                again->layoutView().centerSelectedNodeShowingMap();
-        });
-    });
+        placement_->centreAfterForcedReload();
 }
 
 // ---- Listener ----
 
 void GraphViewController::documentDidReplaceProject()
 {
-    reloadGraphViewKeepingSelectionInView();
+    reloadGraphView(false);
+    placement_->revealSelectionLater();
 }
 
 void GraphViewController::documentDidCancelEditingSession()
 {
-    reloadGraphViewKeepingSelectionInView();
+    reloadGraphView(false);
+    placement_->revealSelectionLater();
 }
 
 void GraphViewController::documentDidCommitEditingSession()
 {
-    reloadGraphViewKeepingSelectionInView();
+    reloadGraphView(false);
+    placement_->revealSelectionLater();
 }
 
 void GraphViewController::documentDidChangeBackgroundColor()
@@ -442,7 +234,7 @@ void GraphViewController::documentDidAddNodes(const std::vector<Node>& nodes)
 {
     reloadGraphView(false);
     if (!nodes.empty())
-        postReveal(nodes.front().uid);
+        placement_->revealLater(nodes.front().uid);
 }
 
 void GraphViewController::documentDidUpdateNodes(const std::vector<Node>&, NodeUpdateOperation operation)

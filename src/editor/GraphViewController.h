@@ -16,7 +16,9 @@
 // title editor on a new node, the second step of a forced reload) is deferred through RunLoop::post.
 //
 // The commands themselves live in four groups the controller owns (structure, style, layout and view,
-// clipboard); each registers its handlers on the controller's responder.
+// clipboard); each registers its handlers on the controller's responder. Where the view stands over the canvas
+// (the canvas's rectangle, the answers to scroll bars that come and go, a zoom's placement, the reveal of a
+// node) is the concern of the ViewPlacement it owns and calls.
 //
 // Made with create(), which registers it with the document and the canvas; the window keeps the returned
 // pointer for its life and puts the controller in its responder chain.
@@ -39,6 +41,7 @@
 #include "editor/LayoutViewCommands.h"
 #include "editor/StructureCommands.h"
 #include "editor/StyleCommands.h"
+#include "editor/ViewPlacement.h"
 #include "kit/ScrollView.h"
 #include "platform/ActionDispatcher.h"
 #include "platform/NotificationCenter.h"
@@ -59,16 +62,11 @@ public:
     // The document, kept alive for the length of a command; null once it is gone.
     std::shared_ptr<VQDocument> lockDocument() const { return document_.lock(); }
     GraphView* graphView() const { return graphView_; }
-    ScrollView* scrollView() const { return scrollView_; }
 
     // ---- Canvas ----
 
     // Mirrors the project into the canvas; re-frames it when the canvas rectangle changed or when forced.
     void reloadGraphView(bool force);
-    // Widens the canvas so that a view that goes to the rectangle (document coordinates) shows it: it holds the
-    // rectangle as a reload holds the part on screen, or, along an axis where it is shorter than the view, stands
-    // evenly about the rectangle's middle. The part on screen stays where it is.
-    void holdOnCanvas(const Rect& shown);
     void notifyDocumentListeners(std::function<void(VQDocumentEventListener&)> event);
 
     // ---- Command groups ----
@@ -77,6 +75,8 @@ public:
     StyleCommands& style() { return *style_; }
     LayoutViewCommands& layoutView() { return *layoutView_; }
     ClipboardCommands& clipboard() { return *clipboard_; }
+    // Where the view stands over the canvas (in the scroll view it holds), and the answers to its scroll bars.
+    ViewPlacement& placement() { return *placement_; }
 
     // ---- Session helpers for the command groups ----
 
@@ -94,10 +94,6 @@ public:
     // canvas was last given.
     std::vector<Node> projectSelection() const;
     std::vector<Node> canvasSelection() const;
-    // The reveal of the node on the next turn.
-    void postReveal(std::int64_t uid);
-    // LayoutViewCommands::keepMapInView on the next turn.
-    void postKeepMapInView(bool mapWasWhole);
     // Starts the title editor, when there is one; false when there is none.
     bool startTitleEditor(bool commitEvenIfTitleDoesntChange, std::function<void()> completion);
 
@@ -151,19 +147,12 @@ private:
     GraphViewController(const std::shared_ptr<VQDocument>& document, GraphView* graphView, ScrollView* scrollView);
     void viewDidLoad();
     void registerActions();
-    void reloadGraphViewKeepingSelectionInView();
-    void scheduleForcedReloadChain();
-    // The canvas takes the rectangle under the part of the map on screen, which stays where it is. Scroll bars
-    // that come or go with it are answered once the canvas and the view stand where the reframe puts them.
-    void reframeCanvas(const Rect& canvasRect);
     bool validateBySelection(ActionItem& item, VQDocument& document);
 
     std::weak_ptr<VQDocument> document_;
     QPointer<GraphView> graphView_;
-    QPointer<ScrollView> scrollView_;
-    Rect oldGraphBounds_; // the canvas rectangle of the last reload
-    bool reframing_ = false;
     TitleEditorStarter titleEditorStarter_;
+    std::unique_ptr<ViewPlacement> placement_;
     std::unique_ptr<StructureCommands> structure_;
     std::unique_ptr<StyleCommands> style_;
     std::unique_ptr<LayoutViewCommands> layoutView_;

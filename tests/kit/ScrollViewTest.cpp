@@ -138,10 +138,12 @@ TEST(ScrollViewTest, TheVisibleSizeForADocumentIsTheSizeItGetsAndASmallerOneStan
                 const Rect shown = w.scrollView.documentVisibleRect();
                 EXPECT_NEAR(shown.width(), foretold.width, 1e-6) << width << " x " << height << " at " << magnification;
                 EXPECT_NEAR(shown.height(), foretold.height, 1e-6) << width << " x " << height << " at " << magnification;
-                if (width < foretold.width)
+                if (width < foretold.width) {
                     EXPECT_EQ(w.host->x(), ScrollView::centredOffset(w.scrollView.viewport()->width(), w.host->width()));
-                if (height < foretold.height)
+                }
+                if (height < foretold.height) {
                     EXPECT_EQ(w.host->y(), ScrollView::centredOffset(w.scrollView.viewport()->height(), w.host->height()));
+                }
             }
         }
     }

@@ -1,0 +1,81 @@
+// Where a zoom leaves the view and its canvas, with the placement driven directly in a real window: the zoom's
+// last step has changed the magnification and the scroll bars that go with it have not settled yet (Qt settles
+// them on a later turn), so they settle while the placement works, every time, whatever the machine's load.
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include <cmath>
+
+#include "ControllerEditor.h"
+#include "OpenedMapWindow.h"
+#include "UiTestSupport.h"
+#include "editor/ViewPlacement.h"
+
+using namespace velquine;
+
+namespace {
+
+using test::describeRect;
+
+::testing::AssertionResult centresWhereItFits(const ScrollView& scroll, const Rect& map)
+{
+    const Rect visible = scroll.documentVisibleRect();
+    const double pixel = 1 / scroll.magnification() + 1e-9;
+    if (map.width() <= visible.width() && std::abs(visible.midX() - map.midX()) > pixel)
+        return ::testing::AssertionFailure() << "across: " << describeRect(map) << " in " << describeRect(visible);
+    if (map.height() <= visible.height() && std::abs(visible.midY() - map.midY()) > pixel)
+        return ::testing::AssertionFailure() << "down: " << describeRect(map) << " in " << describeRect(visible);
+    return ::testing::AssertionSuccess();
+}
+
+// The canvas grows only where the view now goes: an edge of it that the view does not pass stays where it was.
+::testing::AssertionResult grewOnlyTowardTheView(const Rect& before, const Rect& after, const Rect& visible)
+{
+    const auto kept = [](double was, double is, bool passed) { return passed || was == is; };
+    if (kept(before.minX(), after.minX(), visible.minX() < before.minX())
+        && kept(before.maxX(), after.maxX(), visible.maxX() > before.maxX())
+        && kept(before.minY(), after.minY(), visible.minY() < before.minY())
+        && kept(before.maxY(), after.maxY(), visible.maxY() > before.maxY()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "canvas " << describeRect(before) << " became " << describeRect(after)
+                                         << " for the view " << describeRect(visible);
+}
+
+// A map of ten nodes; at 100 % the view stands away from it (by the offset, in points), the canvas holding that
+// part too. The zoom to 25 % ends there: the map fits and is centred, the canvas shorter than the view down and
+// wider across, so that the horizontal scroll bar stays and the vertical one goes as the placement settles them.
+// Answered as a view resized in place, that bar kept the view where it stood before the placement and widened
+// the canvas toward it, away from the map.
+TEST(ViewPlacement, AZoomsPlacementHoldsWhileItsScrollBarsSettle)
+{
+    for (const Point offset : {Point{1200, 0}, Point{-1200, 600}}) {
+        test::ControllerEditor editor;
+        editor.document->projectForLoading() = test::makeTreeMap(10);
+        editor.controller->layoutView().forceReloadModel();
+        RunLoop::drain();
+        ScrollView& scroll = *editor.scrollView;
+        ViewPlacement& placement = editor.controller->placement();
+        const Rect map = editor.document->project().graph.boundingRect();
+        const Rect opened = scroll.documentVisibleRect();
+        ASSERT_TRUE(opened.contains(map)) << describeRect(map) << " in " << describeRect(opened);
+        placement.showView(Rect(opened.minX() + offset.x, opened.minY() + offset.y, opened.width(), opened.height()), 0);
+        RunLoop::drain();
+        ViewPlacement::ZoomedView kept = placement.zoomedView(scroll.documentVisibleRect());
+        kept.zooms = true;
+        scroll.setMagnification(0.25);
+        const Rect canvas = editor.graphView->boundsRect();
+        // The vertical scroll bar of 100 % is still there: it goes as the placement settles the bars.
+        EXPECT_TRUE(scroll.verticalScrollBar()->isVisible());
+        placement.placeZoom(kept);
+        test::saveScreenshot(&editor.window, QStringLiteral("placed-zoom-%1-%2").arg(offset.x).arg(offset.y));
+        EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(scroll.verticalScrollBar()->isVisible());
+        EXPECT_TRUE(centresWhereItFits(scroll, map)) << offset.x << ", " << offset.y;
+        EXPECT_TRUE(grewOnlyTowardTheView(canvas, editor.graphView->boundsRect(), scroll.documentVisibleRect()))
+            << offset.x << ", " << offset.y;
+    }
+}
+
+} // namespace
