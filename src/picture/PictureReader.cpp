@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -118,6 +119,15 @@ int tryCall(const std::string& tried)
         result = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     else if (call == "read")
         result = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    else if (call == "path")
+        result = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    else if (call == "openat2") {
+        const std::uint64_t how[3] = {O_RDONLY | O_CLOEXEC, 0, 0}; // flags, mode, resolve
+        result = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), how, sizeof how);
+    } else if (call == "error-output") { // NAME=BYTES: that many bytes written to standard error at once
+        const std::string bytes(std::size_t(std::atol(path.c_str())), 'x');
+        result = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    }
     if (call == "spin") { // a decoder that ignores its bound and runs on
         std::signal(SIGXCPU, SIG_IGN);
         PictureSandbox::startPicture();
@@ -246,6 +256,7 @@ int PictureReader::run(int argc, char** argv, bool (*allocationFailed)(), bool (
 
     // Its memory is counted from what it has mapped now (read from /proc, which it cannot read once restricted).
     PictureSandbox::limitMemory(bounds.memoryMegabytes);
+    PictureSandbox::limitWrites();
     PictureSandbox::limitProcessorTime(bounds.processorSeconds);
     std::uint8_t unenforced = 0;
     if (!PictureSandbox::restrictTo(PictureSandbox::fontFolders()))
