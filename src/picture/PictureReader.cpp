@@ -236,6 +236,10 @@ int PictureReader::run(int argc, char** argv, bool (*allocationFailed)(), bool (
     // Ended with the thread that started it, should that end without ending it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     PictureSandbox::endQuietly();
+    // A name a decoder is handed that is not a path from the root (an SVG image's "photo.png") names nothing in
+    // the folder the editor was started in, where the user's files are.
+    if (::chdir("/") != 0)
+        return 1;
     const Options options = optionsFrom(argc, argv);
     const Bounds bounds = options.bounds;
     // Qt asks for a UTF-8 locale, which the empty environment does not name.

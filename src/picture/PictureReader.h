@@ -6,7 +6,7 @@
 // It is handed bytes through its standard input (PictureMessages) and answers each request on its standard
 // output with the picture fitted into the box asked for, or the reason it refused it, until its input ends. Its
 // standard error is a pipe the program that started it reads into its log, within a bound. It opens nothing of
-// its own, and is started with an empty environment. Once Qt's image plugins and the font database are loaded
+// its own, works in the root folder, and is started with an empty environment. Once Qt's image plugins and the font database are loaded
 // it gives up, where the system offers that, every right to the file system but reading fonts, and every
 // network and signal right (Landlock); it may write no byte to a file (RLIMIT_FSIZE 0: the write fails); and it
 // lets the kernel end it at any system call beyond those reading a picture needs: reads and writes on the

@@ -108,7 +108,7 @@ Ended tryInReader(const std::string& call, int processorSeconds = 3, int errorOu
 } // namespace
 
 // While a reader the editor started waits for its next picture, it has no environment (no display, no bus
-// address), none of the editor's descriptors, and a filter of system calls.
+// address), none of the editor's descriptors, not its working folder, and a filter of system calls.
 TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFiltered)
 {
     qputenv("DISPLAY", ":77");
@@ -117,7 +117,7 @@ TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFilter
     ASSERT_EQ(::pipe(kept), 0); // left open across an exec
     const std::string keptName = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(kept[0]));
     int readers = 0;
-    std::string environment, filter, errorOutput, fileSizeLimit;
+    std::string environment, filter, errorOutput, fileSizeLimit, workingFolder;
     std::vector<std::string> descriptors;
     PictureReading::read({smallPng(), smallPng()}, {}, nullptr, [&](std::size_t index, PictureRead read) {
         EXPECT_TRUE(read.image);
@@ -138,6 +138,7 @@ TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFilter
             line >> soft >> hard;
             fileSizeLimit = soft + ' ' + hard;
             errorOutput = std::filesystem::read_symlink(entry.path() / "fd" / "2").string();
+            workingFolder = std::filesystem::read_symlink(entry.path() / "cwd").string();
             std::error_code error;
             for (const auto& descriptor : std::filesystem::directory_iterator(entry.path() / "fd", error))
                 descriptors.push_back(std::filesystem::read_symlink(descriptor.path(), error).string());
@@ -154,6 +155,7 @@ TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFilter
     EXPECT_EQ(filter, sandboxed ? "Seccomp:\t2" : "Seccomp:\t0");
     EXPECT_FALSE(descriptors.empty());
     EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), keptName), 0);
+    EXPECT_EQ(workingFolder, "/") << "not the editor's " << std::filesystem::current_path();
     // Its standard error is a pipe of its own, not the editor's (PictureReaderErrors); it may write no byte to a file.
     if (sandboxed) {
         EXPECT_EQ(errorOutput.rfind("pipe:", 0), 0u) << errorOutput;
