@@ -94,8 +94,9 @@ TEST(PictureReading, APictureBeyondABoundOfTheReaderIsRefusedAndTheNextIsRead)
     EXPECT_EQ(reads[0].image->pixelsWide(), 30);
     EXPECT_EQ(reads[1].refusal, "The picture took more than 1 seconds to read.");
     EXPECT_FALSE(reads[1].image);
-    if (!PictureSandbox::underSanitizer())
+    if (!PictureSandbox::underSanitizer()) {
         EXPECT_EQ(reads[2].refusal, "The picture needed more than 40 MB to read.");
+    }
     ASSERT_TRUE(reads[3].image);
     EXPECT_EQ(reads[3].image->pixelsWide(), 50);
     // Under the sanitizers the reader has no memory bound, and reads the third picture.
