@@ -60,8 +60,9 @@ bool filterCalls()
                            SCMP_SYS(exit_group), SCMP_SYS(eventfd2), SCMP_SYS(sysinfo)})
         allow(call);
     allow(SCMP_SYS(prctl), {SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)}); // a thread's name
-    // Files opened only to read, and stated only by descriptor.
-    const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
+    // Files opened only to read, and stated only by descriptor. A path opened without reading it (O_PATH) is
+    // refused with the writing flags: Landlock does not bound it, and its descriptor states any file.
+    const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | O_PATH;
     allow(SCMP_SYS(openat), {SCMP_A2(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)});
     allow(SCMP_SYS(newfstatat), {SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)});
     allow(SCMP_SYS(statx), {SCMP_A2(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)});

@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -118,6 +119,15 @@ int tryCall(const std::string& tried)
         result = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     else if (call == "read")
         result = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    else if (call == "path")
+        result = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    else if (call == "openat2") {
+        const std::uint64_t how[3] = {O_RDONLY | O_CLOEXEC, 0, 0}; // flags, mode, resolve
+        result = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), how, sizeof how);
+    } else if (call == "error-output") { // NAME=BYTES: that many bytes written to standard error at once
+        const std::string bytes(std::size_t(std::atol(path.c_str())), 'x');
+        result = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    }
     if (call == "spin") { // a decoder that ignores its bound and runs on
         std::signal(SIGXCPU, SIG_IGN);
         PictureSandbox::startPicture();
@@ -226,6 +236,10 @@ int PictureReader::run(int argc, char** argv, bool (*allocationFailed)(), bool (
     // Ended with the thread that started it, should that end without ending it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     PictureSandbox::endQuietly();
+    // A name a decoder is handed that is not a path from the root (an SVG image's "photo.png") names nothing in
+    // the folder the editor was started in, where the user's files are.
+    if (::chdir("/") != 0)
+        return 1;
     const Options options = optionsFrom(argc, argv);
     const Bounds bounds = options.bounds;
     // Qt asks for a UTF-8 locale, which the empty environment does not name.
@@ -246,6 +260,7 @@ int PictureReader::run(int argc, char** argv, bool (*allocationFailed)(), bool (
 
     // Its memory is counted from what it has mapped now (read from /proc, which it cannot read once restricted).
     PictureSandbox::limitMemory(bounds.memoryMegabytes);
+    PictureSandbox::limitWrites();
     PictureSandbox::limitProcessorTime(bounds.processorSeconds);
     std::uint8_t unenforced = 0;
     if (!PictureSandbox::restrictTo(PictureSandbox::fontFolders()))

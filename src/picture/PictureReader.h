@@ -4,14 +4,16 @@
 // for ever, takes gigabytes or crashes on a crafted file costs that process alone.
 //
 // It is handed bytes through its standard input (PictureMessages) and answers each request on its standard
-// output with the picture fitted into the box asked for, or the reason it refused it, until its input ends. It
-// opens nothing of its own, and is started with an empty environment. Once Qt's image plugins and the font
-// database are loaded it gives up, where the system offers that, every right to the file system but reading
-// fonts, and every network and signal right (Landlock); and it lets the kernel end it at any system call beyond
-// those reading a picture needs: reads and writes on the descriptors it has, opening files to read, memory,
-// futexes, threads, the clock (seccomp: SIGSYS). The operating system ends it once a picture has taken its
-// processor time (SIGXCPU, and SIGKILL past what it may take in all) and refuses it memory past its bound
-// (RLIMIT_AS). The program that started it tells those ends apart by how it ended.
+// output with the picture fitted into the box asked for, or the reason it refused it, until its input ends. Its
+// standard error is a pipe the program that started it reads into its log, within a bound. It opens nothing of
+// its own, works in the root folder, and is started with an empty environment. Once Qt's image plugins and the font database are loaded
+// it gives up, where the system offers that, every right to the file system but reading fonts, and every
+// network and signal right (Landlock); it may write no byte to a file (RLIMIT_FSIZE 0: the write fails); and it
+// lets the kernel end it at any system call beyond those reading a picture needs: reads and writes on the
+// descriptors it has, opening files to read (not as a path alone, O_PATH), memory, futexes, threads, the clock
+// (seccomp: SIGSYS). The operating system ends it once a picture has taken its processor time (SIGXCPU, and
+// SIGKILL past what it may take in all) and refuses it memory past its bound (RLIMIT_AS). The program that
+// started it tells those ends apart by how it ended.
 
 #include <array>
 #include <cstdint>

@@ -207,6 +207,19 @@ bool PictureSandbox::roomForAnotherPicture()
     return processorSecondsUsed() + pictureSeconds + 0.5 < lifeSeconds;
 }
 
+bool PictureSandbox::limitWrites()
+{
+    // The sanitizers write their reports to the editor's standard error, whatever it is.
+    if (PictureSandbox::underSanitizer())
+        return false;
+    // A write past the limit fails rather than ending the process: a reader writes to no file but its standard
+    // error (when that is one), where a failed write loses a message and no picture.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    const rlimit none{0, 0};
+    return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+}
+
 void PictureSandbox::endQuietly()
 {
     const rlimit none{0, 0};

@@ -36,6 +36,10 @@ public:
     // bounds of time are that many times as long.
     static bool underSanitizer();
     static int slowdown();
+    // Writes no byte to any file: a write to one fails (RLIMIT_FSIZE 0, its signal SIGXFSZ ignored), as does a
+    // write to a pipe or socket whose reader has gone (SIGPIPE ignored); pipes and sockets are written as before.
+    // False when the limit cannot be set, and under the sanitizers, whose reports may go to a file.
+    static bool limitWrites();
     // No core file for an end by a signal, and SIGXCPU ending the process as it does by default.
     static void endQuietly();
 };

@@ -385,14 +385,17 @@ std::optional<QString> embeddedPicture(const QString& address, Rewriting& rewrit
 }
 
 // What a reference attribute of an element may keep: a place in the image itself, or an embedded picture of an
-// image element. Nothing when it leads outside.
+// image element. Nothing when it leads outside. An image element draws only a picture it carries: the SVG
+// reader takes whatever else its reference says (a path, "file:…", even "#…") for a file's name, relative to
+// the working folder, so nothing else stays there.
 std::optional<QString> keptReference(QStringView element, const QString& value, Rewriting& rewriting)
 {
     const QString reference = value.trimmed();
+    if (element == QLatin1String("image"))
+        return reference.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)
+            ? embeddedPicture(reference, rewriting) : std::nullopt;
     if (reference.startsWith(u'#'))
         return reference;
-    if (element == QLatin1String("image") && reference.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
-        return embeddedPicture(reference, rewriting);
     return std::nullopt;
 }
 

@@ -6,9 +6,11 @@
 // SVG reader Qt's image formats use opens whatever is named: a file of the user's, a pipe or a device that
 // never ends (the program then waits for ever), an address. A node image comes from a map anyone may send, so
 // its SVG is rewritten before it is read: every reference that leads out of the image is dropped, and what the
-// image holds itself stays. Kept are references into the image itself ("#id") and embedded pictures
-// (`data:` addresses) of a format other than SVG, written again in the one form the reader decodes; an
-// embedded SVG picture is dropped, as is a style sheet that imports another.
+// image holds itself stays. Kept are references into the image itself ("#id") and, of an image element, only
+// an embedded picture (a `data:` address) of a format other than SVG, written again in the one form the reader
+// decodes: the SVG reader takes any other reference of an image, "#id" too, for a file's name. An embedded SVG
+// picture is dropped, as is a style sheet that imports another. So the image draws nothing it names, whether or
+// not the reader's process may open the user's files.
 //
 // What reading the image may cost is bounded before the SVG reader sees it: its text, with the entities its
 // document type declares expanded, is at most maximumTextBytes (a short entity named many times makes a few

@@ -5,6 +5,7 @@
 #include "picture/PictureSandbox.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
+#include "platform/PictureReaderErrors.h"
 #include "platform/RunLoop.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,8 @@ void noteSandbox(const PictureReply& reply)
 }
 
 // A reader process, talked to through one end of a socket pair whose other end is its standard input and output
-// (a socket, so that writing to a reader that has ended gives an error instead of a signal).
+// (a socket, so that writing to a reader that has ended gives an error instead of a signal); its standard error
+// is a pipe of its own (PictureReaderErrors).
 class ReaderProcess {
 public:
     static std::unique_ptr<ReaderProcess> spawn(const PictureReading::Limits& limits)
@@ -92,10 +94,19 @@ public:
         int ends[2];
         if (path.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return nullptr;
+        // The sanitizers' reports go to the editor's standard error, whole.
+        int errors[2] = {-1, -1};
+        if (!PictureSandbox::underSanitizer() && ::pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return nullptr;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        if (errors[1] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         // It starts with every signal at its default and none blocked, whatever the thread starting it has.
         posix_spawnattr_t attributes;
@@ -119,13 +130,17 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         ::close(ends[1]);
+        if (errors[1] >= 0)
+            ::close(errors[1]);
         if (failed != 0) {
             ::close(ends[0]);
+            if (errors[0] >= 0)
+                ::close(errors[0]);
             VQ_LOG("PictureReading", "the picture reader " + path + " did not start: " + std::strerror(failed));
             return nullptr;
         }
         ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-        return std::unique_ptr<ReaderProcess>(new ReaderProcess(pid, ends[0]));
+        return std::unique_ptr<ReaderProcess>(new ReaderProcess(pid, ends[0], errors[0]));
     }
 
     ~ReaderProcess()
@@ -134,15 +149,21 @@ public:
         ::shutdown(socket_, SHUT_WR);
         if (!exited_) {
             int status = 0;
-            for (int i = 0; i < 20 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            for (int i = 0; i < 20 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+                errors_.take();
                 ::usleep(5000);
+            }
             if (::waitpid(pid_, &status, WNOHANG) == 0)
                 end();
         }
+        errors_.take();
         ::close(socket_);
     }
 
     int socket() const { return socket_; }
+    // Its standard error, to watch while waiting for it; -1 when there is none to read.
+    int errorOutput() const { return errors_.descriptor(); }
+    void takeErrors() { errors_.take(); }
 
     // Ends it now, and waits for it: how it ended, as waitpid tells.
     int end()
@@ -151,6 +172,7 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status_, 0);
             exited_ = true;
+            errors_.take(); // its last words, before its end is told
         }
         return status_;
     }
@@ -162,18 +184,21 @@ public:
             while (::waitpid(pid_, &status_, WNOHANG) == 0) {
                 if (Clock::now() > until)
                     return end();
+                errors_.take();
                 ::usleep(2000);
             }
             exited_ = true;
+            errors_.take();
         }
         return status_;
     }
 
 private:
-    ReaderProcess(pid_t pid, int socket) : pid_(pid), socket_(socket) { }
+    ReaderProcess(pid_t pid, int socket, int errors) : pid_(pid), socket_(socket), errors_(errors) { }
 
     pid_t pid_;
     int socket_;
+    PictureReaderErrors errors_;
     int status_ = 0;
     bool exited_ = false;
 };
@@ -196,10 +221,15 @@ Exchange exchange(ReaderProcess& reader, const QByteArray& frame, std::uint64_t 
         const Clock::time_point now = Clock::now();
         if (now >= until)
             return Exchange::timedOut;
-        pollfd watched{reader.socket(), short(POLLIN | (written < frame.size() ? POLLOUT : 0)), 0};
+        // Its standard error is read as it comes: a reader that fills the pipe would wait there.
+        pollfd watching[2] = {{reader.socket(), short(POLLIN | (written < frame.size() ? POLLOUT : 0)), 0},
+                              {reader.errorOutput(), POLLIN, 0}};
+        const pollfd& watched = watching[0];
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-        if (::poll(&watched, 1, int(std::clamp<long long>(left, 1, 50))) <= 0)
+        if (::poll(watching, 2, int(std::clamp<long long>(left, 1, 50))) <= 0)
             continue;
+        if (watching[1].revents)
+            reader.takeErrors();
         if ((watched.revents & POLLOUT) && written < frame.size()) {
             const ssize_t put = ::send(reader.socket(), frame.constData() + written,
                                        std::size_t(frame.size() - written), MSG_NOSIGNAL);

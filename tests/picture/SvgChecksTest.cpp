@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLoggingCategory>
+
+#include "support/TempFiles.h"
 
 using namespace velquine;
 using namespace velquine::testing;
@@ -37,6 +40,17 @@ QByteArray svgEmbedding(const QByteArray& png)
 {
     return head + "width=\"40\" height=\"40\"><image width=\"40\" height=\"40\" xlink:href=\"data:image/png;base64,"
         + png.toBase64() + "\"/></svg>";
+}
+
+// The pixels of the bitmap that are pure red.
+int redPixels(const QImage& bitmap)
+{
+    const QImage pixels = bitmap.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            count += pixels.pixel(x, y) == qRgb(255, 0, 0);
+    return count;
 }
 
 int decoderWarnings = 0;
@@ -88,4 +102,46 @@ TEST(SvgChecks, EmbeddedPicturesAreChargedBeforeTheReaderDecodesThem)
     EXPECT_EQ(roomy.pixelsLeft(), 100000 - 300 * 200 - 40 * 40);
     EXPECT_GT(decoderWarnings, 0);
     qInstallMessageHandler(previous);
+}
+
+// An image element draws the picture it carries (a data: address) and none it names, however it names it: a path,
+// a file: address, a name relative to the working folder (even one that starts as a reference into the image
+// does, "#…"), in either reference attribute, with white space and capitals. Decoded in this process, which may
+// open every file of the user's, as a reader where the kernel offers no Landlock may; nor is a picture named
+// drawn through a use of the element.
+TEST(SvgChecks, AnImageDrawsThePictureItCarriesAndNoneItNames)
+{
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QByteArray png = encoded(red, "PNG");
+    Folder folder;
+    for (const char* name : {"photo.png", "#photo.png"})
+        writeBytes(folder / name, png.toStdString());
+    // The folder is the working one while the test runs.
+    struct Restored {
+        QString folder = QDir::currentPath();
+        ~Restored() { QDir::setCurrent(folder); }
+    } workingFolder;
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path())));
+    const QByteArray path = QByteArray::fromStdString(folder / "photo.png");
+    const QByteArray addresses[] = {path,         "file://" + path, " FILE://" + path + " ", "photo.png",
+                                    "./photo.png", "#photo.png",     "\n #photo.png\t"};
+    for (const char* attribute : {"xlink:href", "href"})
+        for (const QByteArray& address : addresses) {
+            const QByteArray image = "<image width=\"40\" height=\"40\" " + QByteArray(attribute) + "=\"" + address
+                + "\"/>";
+            for (const QByteArray& svg : {head + "width=\"40\" height=\"40\">" + image + "</svg>",
+                                          head + "width=\"40\" height=\"40\"><defs><g id=\"p\">" + image
+                                              + "</g></defs><use xlink:href=\"#p\"/></svg>"}) {
+                const DecodedPicture decoded = PictureDecoding::decode(svg);
+                EXPECT_EQ(decoded.picture.bitmap.size(), QSize(40, 40)) << svg.toStdString();
+                EXPECT_EQ(redPixels(decoded.picture.bitmap), 0) << svg.toStdString();
+                const std::optional<QByteArray> text = SvgImageData::selfContained(svg);
+                ASSERT_TRUE(text);
+                EXPECT_FALSE(text->contains("photo.png")) << text->toStdString();
+            }
+        }
+    EXPECT_EQ(redPixels(PictureDecoding::decode(svgEmbedding(png)).picture.bitmap), 40 * 40);
+    const QByteArray shouted = QByteArray(svgEmbedding(png)).replace("data:", " DATA:");
+    EXPECT_EQ(redPixels(PictureDecoding::decode(shouted).picture.bitmap), 40 * 40);
 }

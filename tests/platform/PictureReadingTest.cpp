@@ -8,6 +8,8 @@
 #include "picture/PictureReader.h"
 
 #include "picture/PictureSandbox.h"
+#include "platform/Log.h"
+#include "platform/PictureReaderErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,9 @@
 #include <map>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "picture/CraftedPictures.h"
 #include "support/TempFiles.h"
@@ -90,8 +94,9 @@ TEST(PictureReading, APictureBeyondABoundOfTheReaderIsRefusedAndTheNextIsRead)
     EXPECT_EQ(reads[0].image->pixelsWide(), 30);
     EXPECT_EQ(reads[1].refusal, "The picture took more than 1 seconds to read.");
     EXPECT_FALSE(reads[1].image);
-    if (!PictureSandbox::underSanitizer())
+    if (!PictureSandbox::underSanitizer()) {
         EXPECT_EQ(reads[2].refusal, "The picture needed more than 40 MB to read.");
+    }
     ASSERT_TRUE(reads[3].image);
     EXPECT_EQ(reads[3].image->pixelsWide(), 50);
     // Under the sanitizers the reader has no memory bound, and reads the third picture.
@@ -118,6 +123,55 @@ TEST(PictureReading, AReaderThatCrashesOrFailsRefusesThePictureAlone)
     EXPECT_EQ(readAll(one, {})[0].refusal, PictureReading::notStarted());
     PictureReading::setReaderPath({});
     EXPECT_TRUE(readAll(one, {})[0].image);
+}
+
+// What a reader writes to its standard error reaches the log (PictureReaderErrors), its first bytes line by line
+// (what is no printable character shown as '?') and the rest not read, which is noted once; never the editor's
+// own standard error, which may be a file without bound. The reading goes on as with any reader: this one then
+// crashes.
+TEST(PictureReading, AReadersStandardErrorReachesTheLogBounded)
+{
+    if (PictureSandbox::underSanitizer())
+        GTEST_SKIP() << "The sanitizers' reports go to the editor's standard error whole";
+    Folder folder;
+    const std::string editorErrors = folder / "errors";
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(editorErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    LogCapture log;
+    std::string refusal;
+    {
+        FakeReader chatty("head -c 20 >/dev/null; printf 'first \\033[31mwords\\n' >&2; "
+                          "head -c 50000000 /dev/zero | tr '\\0' x >&2; kill -SEGV $$");
+        refusal = readAll({bytesOf(pngOf(10, 10))}, {})[0].refusal;
+    }
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(refusal, PictureReading::crashed());
+    const std::string said = "the picture reader said: ";
+    std::vector<std::string> lines;
+    int notes = 0;
+    std::size_t logged = 0;
+    for (const std::string& line : log.lines()) {
+        notes += line.find("the picture reader wrote more than " + std::to_string(PictureReaderErrors::loggedBytes)
+                           + " bytes to its standard error; the rest is not read") != std::string::npos;
+        if (const std::size_t at = line.find(said); at != std::string::npos) {
+            lines.push_back(line.substr(at + said.size()));
+            while (!lines.back().empty() && lines.back().back() == '\n')
+                lines.back().pop_back();
+            logged += lines.back().size() + 1;
+        }
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "first ?[31mwords");
+    EXPECT_LE(logged, PictureReaderErrors::loggedBytes + 1);
+    EXPECT_GT(logged, PictureReaderErrors::loggedBytes / 2);
+    EXPECT_EQ(notes, 1);
+    const std::string editorSaw = fileBytes(editorErrors);
+    EXPECT_EQ(editorSaw.find("words"), std::string::npos);
+    EXPECT_EQ(editorSaw.find("xxxx"), std::string::npos) << editorSaw.size() << " bytes";
 }
 
 // Replies that lie are no replies: a 1 × 1 raster stated to show at 1e300 points, a raster larger than the box,

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -66,8 +67,9 @@ struct Ended {
 };
 
 // The reader asked to make one call once set up as for pictures (PictureReader::tryOption), in an empty
-// environment, and waited for at most half a minute.
-Ended tryInReader(const std::string& call, int processorSeconds = 3)
+// environment, and waited for at most half a minute; its standard error the descriptor given, else this
+// program's.
+Ended tryInReader(const std::string& call, int processorSeconds = 3, int errorOutput = -1)
 {
     const std::string reader = PictureReading::readerPath(), bound = std::to_string(processorSeconds);
     const char* arguments[] = {reader.c_str(), PictureReader::tryOption, call.c_str(),
@@ -82,6 +84,8 @@ Ended tryInReader(const std::string& call, int processorSeconds = 3)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (errorOutput >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorOutput, STDERR_FILENO);
     pid_t pid = 0;
     EXPECT_EQ(::posix_spawn(&pid, reader.c_str(), &actions, nullptr, const_cast<char**>(arguments),
                             environment.data()), 0);
@@ -104,7 +108,7 @@ Ended tryInReader(const std::string& call, int processorSeconds = 3)
 } // namespace
 
 // While a reader the editor started waits for its next picture, it has no environment (no display, no bus
-// address), none of the editor's descriptors, and a filter of system calls.
+// address), none of the editor's descriptors, not its working folder, and a filter of system calls.
 TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFiltered)
 {
     qputenv("DISPLAY", ":77");
@@ -113,7 +117,7 @@ TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFilter
     ASSERT_EQ(::pipe(kept), 0); // left open across an exec
     const std::string keptName = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(kept[0]));
     int readers = 0;
-    std::string environment, filter;
+    std::string environment, filter, errorOutput, fileSizeLimit, workingFolder;
     std::vector<std::string> descriptors;
     PictureReading::read({smallPng(), smallPng()}, {}, nullptr, [&](std::size_t index, PictureRead read) {
         EXPECT_TRUE(read.image);
@@ -127,6 +131,14 @@ TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFilter
             environment = fileBytes(entry.path() / "environ");
             const std::string status = fileBytes(entry.path() / "status");
             filter = status.substr(status.find("Seccomp:"), 10);
+            // "Max file size  <soft>  <hard>  bytes"
+            const std::string limits = fileBytes(entry.path() / "limits");
+            std::istringstream line(limits.substr(limits.find("Max file size") + 13));
+            std::string soft, hard;
+            line >> soft >> hard;
+            fileSizeLimit = soft + ' ' + hard;
+            errorOutput = std::filesystem::read_symlink(entry.path() / "fd" / "2").string();
+            workingFolder = std::filesystem::read_symlink(entry.path() / "cwd").string();
             std::error_code error;
             for (const auto& descriptor : std::filesystem::directory_iterator(entry.path() / "fd", error))
                 descriptors.push_back(std::filesystem::read_symlink(descriptor.path(), error).string());
@@ -143,10 +155,18 @@ TEST(PictureSandbox, AReaderTheEditorStartsIsGivenNothingOfTheEditorsAndIsFilter
     EXPECT_EQ(filter, sandboxed ? "Seccomp:\t2" : "Seccomp:\t0");
     EXPECT_FALSE(descriptors.empty());
     EXPECT_EQ(std::count(descriptors.begin(), descriptors.end(), keptName), 0);
+    EXPECT_EQ(workingFolder, "/") << "not the editor's " << std::filesystem::current_path();
+    // Its standard error is a pipe of its own, not the editor's (PictureReaderErrors); it may write no byte to a file.
+    if (sandboxed) {
+        EXPECT_EQ(errorOutput.rfind("pipe:", 0), 0u) << errorOutput;
+        EXPECT_NE(errorOutput, std::filesystem::read_symlink("/proc/self/fd/2").string());
+        EXPECT_EQ(fileSizeLimit, "0 0");
+    }
 }
 
 // Set up as for pictures, the reader is ended at its first call beyond reading one: a socket, a new process or
-// program, tracing, another process's memory, a path stated or opened to write. It may open the fonts to read,
+// program, tracing, another process's memory, a path stated, opened to write or opened as a path alone (O_PATH,
+// which Landlock does not bound and whose descriptor states the file), openat2. It may open the fonts to read,
 // and (where the kernel offers Landlock) nothing else.
 TEST(PictureSandbox, TheReaderMayMakeNoCallBeyondReadingAPicture)
 {
@@ -154,7 +174,8 @@ TEST(PictureSandbox, TheReaderMayMakeNoCallBeyondReadingAPicture)
     writeBytes(folder / "secret", "not for pictures");
     for (const std::string& call : {std::string("unix-socket"), std::string("udp-socket"), std::string("fork"),
                                     std::string("execve=/bin/true"), std::string("ptrace"), std::string("process-vm"),
-                                    std::string("stat=/"), "write=" + folder / "written"})
+                                    std::string("stat=/"), "write=" + folder / "written", "path=" + folder / "secret",
+                                    std::string("path=/"), "openat2=" + folder / "secret"})
         EXPECT_EQ(tryInReader(call).by(SIGSYS), sandboxed) << call;
     EXPECT_FALSE(std::filesystem::exists(folder / "written") && sandboxed);
 
@@ -168,6 +189,23 @@ TEST(PictureSandbox, TheReaderMayMakeNoCallBeyondReadingAPicture)
     if (sandboxed && PictureSandbox::landlockVersion() > 0) {
         EXPECT_EQ(secret.said, "returned -1 errno 13\n");
     }
+}
+
+// A reader writes no byte to a file, were it handed one as its standard error: the write fails (the file size
+// limit is nothing), and the reader goes on (the limit's signal does not end it).
+TEST(PictureSandbox, TheReaderWritesNothingToAFile)
+{
+    if (!sandboxed)
+        GTEST_SKIP() << "The sanitizers write their reports to the reader's standard error, a file or not";
+    Folder folder;
+    const std::string log = folder / "log";
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    const Ended written = tryInReader("error-output=1000000", 3, file);
+    ::close(file);
+    EXPECT_TRUE(WIFEXITED(written.status) && WEXITSTATUS(written.status) == 0) << written.status;
+    EXPECT_EQ(written.said, "returned -1 errno " + std::to_string(EFBIG) + "\n");
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
 }
 
 // A picture is ended at its bound of its own processor time, not at the next whole second of the reader's; a
