@@ -24,6 +24,8 @@ Bytes pngOf(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::darkGreen);
+    image.setDotsPerMeterX(2835); // 72 DPI: a pixel for each point
+    image.setDotsPerMeterY(2835);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

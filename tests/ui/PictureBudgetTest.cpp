@@ -66,6 +66,8 @@ TEST_F(PictureBudgetTest, ChooseIsRefusedPastTheMapsBudgetAndAddedWithinIt)
     const QString photo = folder.filePath(QStringLiteral("small.png"));
     QImage small(40, 30, QImage::Format_RGB32);
     small.fill(Qt::darkMagenta);
+    small.setDotsPerMeterX(2835); // 72 DPI: a pixel for each point
+    small.setDotsPerMeterY(2835);
     ASSERT_TRUE(small.save(photo, "PNG"));
 
     choose(photo);
