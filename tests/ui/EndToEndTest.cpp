@@ -1029,12 +1029,13 @@ TEST(EndToEnd, PicturesThatNeverEndToReadLeaveTheWindowAnsweringAndStayInTheMap)
     EXPECT_FALSE(app.waitForWindow(QStringLiteral("Slow.radovudo")).isEmpty()) << "saved";
     RunningApp::keys(window, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
-    // Each picture is refused for its processor time, however busy the machine (the log is read once the program
-    // has ended and flushed it).
+    // Each drawing is refused for its processor time, however busy the machine, and the animation by its check of
+    // what its loops set out (the log is read once the program has ended and flushed it).
     const QStringList refusals = app.output().split(u'\n').filter(QStringLiteral("is not shown: "));
     EXPECT_EQ(refusals.size(), 6) << app.output().toStdString();
-    for (const QString& refusal : refusals)
-        EXPECT_TRUE(refusal.endsWith(QString::fromStdString(PictureReader::tookTooLong(3)))) << refusal.toStdString();
+    EXPECT_EQ(refusals.filter(QString::fromStdString(PictureReader::tookTooLong(3))).size(), 5)
+        << app.output().toStdString();
+    EXPECT_EQ(refusals.filter(QStringLiteral("The MNG picture's loops set out more than")).size(), 1);
     EXPECT_EQ(picturesOfFile(map), stored);
     EXPECT_TRUE(contains([&] {
         std::vector<std::string> titles;
