@@ -7,9 +7,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
+#include "canvas/GraphView.h"
 #include "document/DocumentPictures.h"
+#include "editor/EditorPanes.h"
+#include "editor/MindMapEditorWindowController.h"
 #include "inspector/NodeContentInspector.h"
 #include "kit/ImageWell.h"
 #include "kit/OpenPanel.h"
@@ -96,4 +100,42 @@ TEST_F(PictureBudgetTest, ChooseIsRefusedPastTheMapsBudgetAndAddedWithinIt)
     EXPECT_EQ(pane->imageWell()->image(), stored(root).image());
     EXPECT_EQ(undoName(), "Set Image");
     EXPECT_FALSE(window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage")));
+}
+
+// In the editor window: Add Photo, and a picture dropped on a node or on the canvas, past the budget are refused
+// with the reason, nothing changed and no undo step; the drop tells it over the window.
+TEST_F(PictureBudgetTest, AddPhotoAndDropsAreRefusedPastTheMapsBudget)
+{
+    const auto owned = std::make_unique<MindMapEditorWindowController>(doc, QStringLiteral("Untitled"));
+    MindMapEditorWindowController& editor = *owned;
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    settle();
+    QImage pixels(20, 10, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::darkMagenta);
+    const std::size_t count = doc->project().graph.count();
+    EXPECT_EQ(editor.insertImageIntoSelectedNodes(Image(pixels), {a.uid}),
+              DocumentPictures::overMapBudget(PictureBudget::mapPixels));
+    EXPECT_FALSE(doc->isInEditingSession());
+
+    const auto delegate = editor.contentViewController()->editorContentViewController()->graphView()->delegate();
+    ASSERT_TRUE(delegate);
+    Node dropped = stored(b);
+    dropped.setImage(Image(pixels));
+    delegate->setNodeImage(dropped);
+    delegate->newImageNodes({Image(pixels)}, {500, 500});
+    settle();
+    EXPECT_FALSE(stored(a).picture());
+    EXPECT_FALSE(stored(b).picture());
+    EXPECT_EQ(doc->project().graph.count(), count);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(doc->isInEditingSession());
+    const auto told = editor.findChildren<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.front()->informativeText().toStdString(), DocumentPictures::overMapBudget(PictureBudget::mapPixels));
+    for (QMessageBox* box : told)
+        box->close();
+    editor.close();
+    settle();
 }
