@@ -1085,8 +1085,8 @@ TEST(EndToEnd, AReportThatComesByItselfLeavesTheKeysToTheTitleBeingTyped)
     QTemporaryDir home;
     const QString map = home.filePath(QStringLiteral("Refused.radovudo"));
     writeMapOfPictures(map, std::vector<QByteArray>(20, encoded(QImage(8, 8, QImage::Format_RGB32), "PNG")));
-    // The reader fails on each picture once the test lets it go, a while after the typing began (or the map's
-    // deadline refuses the pictures): the report comes after the window.
+    // The reader fails on each picture once the test lets it go, a while after the typing began: the report comes
+    // after the window.
     const QString reader = home.filePath(QStringLiteral("reader")), go = home.filePath(QStringLiteral("go"));
     writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
                                        "sleep 0.1; kill -SEGV $$").arg(go));
