@@ -100,6 +100,7 @@ public:
             return std::nullopt;
         DocumentClipboard clipboard(document_);
         const Pasted pasted = clipboard.pasteNodesFromPasteBoard(location_, keepOriginalStyle, pasteBoard_);
+        pictureRefusal_ = clipboard.pictureRefusal();
         picturesNotShown_ = clipboard.picturesNotShown();
         if (!pasted)
             return std::nullopt;
@@ -316,6 +317,10 @@ std::optional<std::vector<Node>> DocumentClipboard::pasteFromPasteBoard(Point pa
             return *done;
         if (Handled done = paste.outline())
             return *done;
+    } catch (const PictureRefused& refused) {
+        // A picture the map cannot take: nothing of the paste is kept once the caller cancels, and it says why.
+        pictureRefusal_ = refused.what();
+        return std::nullopt;
     } catch (const std::exception& error) {
         // Running out of node identifiers: nothing of the paste is kept once the caller cancels.
         VQ_LOG(pasteName, error.what());
@@ -350,7 +355,13 @@ std::optional<std::vector<Node>> DocumentClipboard::pasteNodesFromPasteBoard(Poi
         return std::nullopt;
     }
 
-    document_.storeNewNodes(placed);
+    try {
+        document_.storeNewNodes(placed);
+    } catch (const PictureRefused& refused) {
+        picturesNotShown_.clear();
+        pictureRefusal_ = refused.what();
+        return std::nullopt;
+    }
     DocumentLayout(document_).resolveCollisions();
     if (!keepStyles) {
         DocumentResets(document_).resetNodeStyle(currentVersions(document_, placed));

@@ -50,8 +50,9 @@ public:
     std::optional<std::vector<Node>> duplicateSelectedNodes(
         Pasteboard& privateBoard = Pasteboard::withName(std::string(VQDocumentPasteboard::duplicatorBoardName)));
 
-    // What the last paste brought that is not shown, for the user: why its picture cannot be used, or the report
-    // naming the pasted nodes whose pictures are not shown. Empty when there is nothing to tell.
+    // What the last paste brought that is not shown, for the user: why its picture cannot be used (a paste or
+    // duplicate refused whole for a picture the map cannot take, too), or the report naming the pasted nodes whose
+    // pictures are not shown. Empty when there is nothing to tell.
     const std::string& pictureRefusal() const { return pictureRefusal_; }
     const std::string& picturesNotShown() const { return picturesNotShown_; }
 

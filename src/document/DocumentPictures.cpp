@@ -5,6 +5,7 @@
 #include "document/VQDocument.h"
 #include "document/VQDocumentFiles.h"
 #include "model/project/VQProject.h"
+#include "picture/PictureChecks.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 #include "platform/RunLoop.h"
@@ -39,7 +40,6 @@ std::shared_ptr<DocumentPictures> DocumentPictures::start(VQDocument& document, 
     for (const Item& item : pictures->items_)
         bytes.push_back(item.picture->bytes());
     PictureReading::Limits limits;
-    limits.deadline = mapDeadline;
     limits.readers = readers;
     std::weak_ptr<DocumentPictures> weak = pictures;
     pictures->reading_ = PictureReading::start(std::move(bytes), limits, [weak](std::size_t index, PictureRead read) {
@@ -169,6 +169,41 @@ std::shared_ptr<const NodePicture> DocumentPictures::settled(const NodePicture& 
     if (reason.empty() && read.answered)
         reason = VQDocumentFiles::notAPictureMessage;
     return std::make_shared<const NodePicture>(from.bytes(), NodePicture::State::notShown, std::move(reason));
+}
+
+std::int64_t DocumentPictures::pixelsAtOpen(const std::shared_ptr<const NodePicture>& picture)
+{
+    if (!picture || !picture->image())
+        return 0;
+    const QImage& bitmap = picture->image()->bitmap();
+    return PictureChecks::pixelsOf(bitmap.size(), bitmap.depth());
+}
+
+std::string DocumentPictures::budgetRefusal(const VQProject& project, const std::vector<Node>& nodes)
+{
+    std::int64_t added = 0;
+    bool brings = false;
+    for (const Node& node : nodes) {
+        const Node* stored = project.graph.findNode(node.uid);
+        const std::shared_ptr<const NodePicture> before = stored ? stored->picture() : nullptr;
+        if (node.picture() == before)
+            continue;
+        brings = brings || node.image();
+        added += pixelsAtOpen(node.picture()) - pixelsAtOpen(before);
+    }
+    if (!brings || added <= 0)
+        return {};
+    std::int64_t total = added;
+    for (const Node& node : project.graph.storedNodes())
+        total += pixelsAtOpen(node.picture());
+    return total > PictureBudget::mapPixels ? overMapBudget(PictureBudget::mapPixels) : std::string();
+}
+
+std::string DocumentPictures::overMapBudget(std::int64_t total)
+{
+    return "With the map's other pictures, it would make more than " + millionsOf(total)
+        + " pixels together; Velquine reads up to that many for a map, and would not show them all when it is "
+          "opened again.";
 }
 
 std::string DocumentPictures::readNow(std::vector<Node>& nodes)

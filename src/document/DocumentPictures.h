@@ -5,17 +5,24 @@
 // At the open, the worker that reads the map hands its pictures to a picture reader and waits a moment for them:
 // those read by then are in the map the window first shows, so an ordinary map opens whole. The others are read
 // beside the window and shown as they come, each without an undo step or a change counted (the map is as its file
-// has it). The whole map's reading has a deadline, past which the pictures not read are not shown; once every
-// picture is answered, one report names those not shown, which stay in the map as their bytes. Closing the
-// document, cancelling its open and the program's end stop the reading at once.
+// has it), however long a busy machine makes them take: only the reader's own bounds, and a reader that makes no
+// progress at all, refuse a picture (PictureReading). Once every picture is answered, one report names those not
+// shown, which stay in the map as their bytes. Closing the document, cancelling its open and the program's end
+// stop the reading at once.
 //
 // A paste reads the pictures of the nodes it brings before they are placed (readNow), the user waiting.
+//
+// What the user adds to a map is charged to the budget its open reads within (PictureBudget::mapPixels), counted
+// as the open counts it: a picture that would take the map's pictures past it is refused when it is added
+// (budgetRefusal; the document refuses to store it, PictureRefused), so that what a map shows it shows again
+// when it is opened.
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +35,12 @@ namespace velquine {
 class VQDocument;
 struct VQProject;
 
+// A picture the map cannot take: the nodes bringing it are not stored. what() is the reason, for the user.
+class PictureRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A picture that was being read, and what reading it came to, for the node that held it.
 struct SettledPicture {
     std::int64_t uid = 0;
@@ -37,10 +50,8 @@ struct SettledPicture {
 
 class DocumentPictures : public std::enable_shared_from_this<DocumentPictures> {
 public:
-    // How long an open waits for its pictures before the window shows, and how long a map's pictures may take
-    // to read together.
+    // How long an open waits for its pictures before the window shows.
     static constexpr std::chrono::milliseconds openWait{2000};
-    static constexpr std::chrono::milliseconds mapDeadline{8000};
     // How many reader processes read a map's pictures side by side; each takes its share of the map's budget.
     static constexpr int readers = 2;
 
@@ -67,6 +78,15 @@ public:
     static std::string readNow(std::vector<Node>& nodes);
     // What a picture read, refused, or stopped before its answer, becomes in its node.
     static std::shared_ptr<const NodePicture> settled(const NodePicture& from, const PictureRead& read);
+
+    // What a node's picture takes of the map's budget when the map is opened: the pixels its image is saved and
+    // read back at (a 64-bit pixel counting twice). A picture not shown takes nothing.
+    static std::int64_t pixelsAtOpen(const std::shared_ptr<const NodePicture>& picture);
+    // Why the nodes cannot be stored over the project's (by identifier, or as new): the pictures they bring (one
+    // shown that its node did not have) would take the map's pictures past PictureBudget::mapPixels together.
+    // Empty when they can, and for nodes that bring no picture or take the map's pictures down.
+    static std::string budgetRefusal(const VQProject& project, const std::vector<Node>& nodes);
+    static std::string overMapBudget(std::int64_t total);
 
 private:
     struct Item {

@@ -206,6 +206,8 @@ void VQDocument::setSelectedNodes(const std::vector<Node>& nodes)
 
 void VQDocument::storeNewNodes(const std::vector<Node>& nodes)
 {
+    if (std::string refusal = DocumentPictures::budgetRefusal(project_, nodes); !refusal.empty())
+        throw PictureRefused(refusal);
     project_.graph.updateNodes(nodes);
 }
 

@@ -120,7 +120,9 @@ public:
     // Stamps modifiedTimestamp with the current time for the title, imageSet and imageCleared codes, gives a
     // negative createdTimestamp the current time, stores the nodes by identifier and returns them as stored.
     // With notify, posts documentDidUpdateNodes with them. An empty list does nothing at all. The list is taken by
-    // value, so a caller that hands over a list it no longer needs (say, a fresh layout) pays no copy.
+    // value, so a caller that hands over a list it no longer needs (say, a fresh layout) pays no copy. Nodes that
+    // bring pictures the map cannot take (DocumentPictures::budgetRefusal) are refused: PictureRefused is thrown,
+    // nothing changed; so too by storeNewNodes.
     std::vector<Node> updateNodes(std::vector<Node> nodes, NodeUpdateOperation operation, bool notify);
     // Removes the nodes with their subtrees, or only the nodes (children move up, each node read afresh);
     // selects the first surviving parent of a given node and posts documentDidChangeSelection(); with

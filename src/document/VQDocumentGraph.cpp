@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
 #include "layout/NodeSizing.h"
 #include "platform/Clock.h"
@@ -14,6 +15,8 @@ std::vector<Node> VQDocument::updateNodes(std::vector<Node> nodes, NodeUpdateOpe
 {
     if (nodes.empty())
         return {};
+    if (std::string refusal = DocumentPictures::budgetRefusal(project_, nodes); !refusal.empty())
+        throw PictureRefused(refusal);
     // Inside a session, nodes stored again as they are (a title editor that opens) change nothing yet.
     const auto changes = [this](const Node& node) {
         const Node* stored = project_.graph.findNode(node.uid);

@@ -3,8 +3,12 @@
 #include <optional>
 
 #include "base/FlatHashMap.h"
+#include <QPointer>
+
 #include "document/DocumentLayout.h"
+#include "document/DocumentPictures.h"
 #include "editor/GraphViewController.h"
+#include "kit/ImageWell.h"
 #include "layout/NodeSizing.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -182,13 +186,33 @@ void GraphViewController::didEndEditingNodeTitle()
     });
 }
 
+namespace {
+
+// Tells the user, once the gesture is over, why the map cannot take a picture.
+void tellRefused(GraphView* view, const PictureRefused& refused)
+{
+    RunLoop::post([window = QPointer<QWidget>(view ? view->window() : nullptr), reason = QString(refused.what())] {
+        if (window)
+            ImageWell::showRefused(window, QString(), reason);
+    });
+}
+
+} // namespace
+
 void GraphViewController::setNodeImage(const Node& node)
 {
     auto document = document_.lock();
     if (!document)
         return;
-    openSession(*document, "Set Node Image");
-    auto stored = document->updateNodes({autosizeNode(node, autosizeKeepCenter)}, NodeUpdateOperation::imageSet, false);
+    CommandSession session = openSession(*document, "Set Node Image");
+    std::vector<Node> stored;
+    try {
+        stored = document->updateNodes({autosizeNode(node, autosizeKeepCenter)}, NodeUpdateOperation::imageSet, false);
+    } catch (const PictureRefused& refused) {
+        cancelSession(*document, session);
+        tellRefused(graphView(), refused);
+        return;
+    }
     if (!stored.empty()) {
         DocumentLayout(*document).autolayoutWholeNodeTree(stored.front(), false);
         DocumentLayout(*document).resolveCollisions();
@@ -205,11 +229,19 @@ void GraphViewController::newImageNodes(const std::vector<Image>& images, Point 
         auto document = document_.lock();
         if (!document)
             return;
-        openSession(*document, "New Image Node");
+        CommandSession session = openSession(*document, "New Image Node");
         Node node = document->createRootNode("Image", at, true);
         node.setImage(image);
-        auto stored =
-            document->updateNodes({autosizeNode(node, autosizeKeepCenter)}, NodeUpdateOperation::imageSet, false);
+        std::vector<Node> stored;
+        try {
+            stored = document->updateNodes({autosizeNode(node, autosizeKeepCenter)}, NodeUpdateOperation::imageSet,
+                                           false);
+        } catch (const PictureRefused& refused) {
+            // The new node goes with the session.
+            cancelSession(*document, session);
+            tellRefused(graphView(), refused);
+            return;
+        }
         if (!stored.empty())
             selectNodes({stored.front()}, false);
         commitSession(*document);

@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "document/DocumentLayout.h"
+#include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
 #include "editor/CanvasContextMenus.h"
 #include "editor/EditorPanes.h"
@@ -194,26 +195,37 @@ void MindMapEditorWindowController::pickPhoto()
             ImageWell::showRefused(this, QFileInfo(*path).fileName(), QString::fromStdString(reason));
         return;
     }
-    insertImageIntoSelectedNodes(*decoded.image, selected);
+    if (const std::string reason = insertImageIntoSelectedNodes(*decoded.image, selected); !reason.empty())
+        ImageWell::showRefused(this, QFileInfo(*path).fileName(), QString::fromStdString(reason));
 }
 
-void MindMapEditorWindowController::insertImageIntoSelectedNodes(const Image& image,
-                                                                 const std::vector<std::int64_t>& nodeUIDs)
+std::string MindMapEditorWindowController::insertImageIntoSelectedNodes(const Image& image,
+                                                                        const std::vector<std::int64_t>& nodeUIDs)
 {
     std::vector<Node> nodes = document_->project().graph.nodes(nodeUIDs);
     if (nodes.empty())
-        return;
+        return {};
     for (Node& node : nodes) {
         node.setImage(image);
         node = autosizeNode(node);
     }
-    if (!document_->isInEditingSession())
+    const bool opened = !document_->isInEditingSession();
+    if (opened)
         document_->beginEditingSession("Set Image");
-    const std::vector<Node> stored = document_->updateNodes(nodes, NodeUpdateOperation::imageSet, false);
+    std::vector<Node> stored;
+    try {
+        stored = document_->updateNodes(nodes, NodeUpdateOperation::imageSet, false);
+    } catch (const PictureRefused& refused) {
+        // Nothing was stored.
+        if (opened)
+            document_->cancelEditingSession();
+        return refused.what();
+    }
     DocumentLayout(*document_).autoLayoutWholeNodeTrees(stored, false);
     DocumentLayout(*document_).resolveCollisions();
     if (document_->isInEditingSession())
         document_->commitEditingSession();
+    return {};
 }
 
 void MindMapEditorWindowController::showExportWindow()

@@ -46,8 +46,9 @@ public:
     void pickEmoji();
     void pickPhoto();
     // Puts the image into the nodes (scaled to fit 1024 × 1024), sizes them and lays their trees out again,
-    // as one undo step "Set Image" (or within the session already open).
-    void insertImageIntoSelectedNodes(const Image& image, const std::vector<std::int64_t>& nodeUIDs);
+    // as one undo step "Set Image" (or within the session already open). Returns why the map cannot take the
+    // picture (DocumentPictures::budgetRefusal), nothing changed; empty when it was put in.
+    std::string insertImageIntoSelectedNodes(const Image& image, const std::vector<std::int64_t>& nodeUIDs);
     void showExportWindow();
 
     // What the photo picker asks for: an image file, or none when the user cancels (OpenPanel::chooseImage).

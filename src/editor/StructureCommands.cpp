@@ -7,6 +7,7 @@
 #include "editor/GraphViewController.h"
 #include "kit/Beep.h"
 #include "kit/CommandTable.h"
+#include "kit/ImageWell.h"
 #include "platform/RunLoop.h"
 
 namespace velquine {
@@ -209,10 +210,15 @@ void StructureCommands::duplicateNodeTree()
     if (!document || controller_.projectSelection().empty())
         return;
     GraphViewController::CommandSession session = controller_.openSession(*document, "Duplicate Nodes");
-    if (DocumentClipboard(*document).duplicateSelectedNodes())
+    DocumentClipboard clipboard(*document);
+    if (clipboard.duplicateSelectedNodes()) {
         controller_.commitSession(*document);
-    else
-        controller_.cancelSession(*document, session);
+        return;
+    }
+    controller_.cancelSession(*document, session);
+    // The copies' pictures would take the map past what its open reads.
+    if (GraphView* view = controller_.graphView(); view && !clipboard.pictureRefusal().empty())
+        ImageWell::showRefused(view->window(), QString(), QString::fromStdString(clipboard.pictureRefusal()));
 }
 
 void StructureCommands::editSelectedNode()

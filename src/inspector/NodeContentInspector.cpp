@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "document/DocumentLayout.h"
+#include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
 #include "inspector/InspectorLayout.h"
 #include "kit/Alert.h"
@@ -267,13 +268,20 @@ void NodeContentInspector::removeTypingUndoActions()
 
 void NodeContentInspector::imageWellAction()
 {
-    editSelectedNode("imageWellAction(_:)", "Set Image", [this](VQDocument& doc, Node& node) {
-        node.setImage(imageWell_->image());
-        node = autosizeNode(node, autosizeKeepCenter);
-        DocumentLayout layout(doc);
-        layout.autoLayoutWholeNodeTrees(doc.updateNodes({node}, NodeUpdateOperation::imageSet, false), false);
-        layout.resolveCollisions();
-    });
+    try {
+        editSelectedNode("imageWellAction(_:)", "Set Image", [this](VQDocument& doc, Node& node) {
+            node.setImage(imageWell_->image());
+            node = autosizeNode(node, autosizeKeepCenter);
+            DocumentLayout layout(doc);
+            layout.autoLayoutWholeNodeTrees(doc.updateNodes({node}, NodeUpdateOperation::imageSet, false), false);
+            layout.resolveCollisions();
+        });
+    } catch (const PictureRefused& refused) {
+        // The node keeps its picture, and the well shows it again.
+        const std::optional<Node> node = selectedNode();
+        imageWell_->setImage(node ? node->image() : std::nullopt);
+        ImageWell::showRefused(window(), QString(), QString::fromStdString(refused.what()));
+    }
 }
 
 void NodeContentInspector::browseImage()
@@ -401,7 +409,13 @@ void NodeContentInspector::editSelectedNode(std::string_view function, const cha
     if (!node)
         return;
     doc->beginEditingSession(label);
-    edit(*doc, *node);
+    try {
+        edit(*doc, *node);
+    } catch (const PictureRefused&) {
+        if (doc->isInEditingSession())
+            doc->cancelEditingSession();
+        throw;
+    }
     if (doc->isInEditingSession())
         doc->commitEditingSession();
 }

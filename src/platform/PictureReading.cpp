@@ -164,6 +164,7 @@ public:
     // Its standard error, to watch while waiting for it; -1 when there is none to read.
     int errorOutput() const { return errors_.descriptor(); }
     void takeErrors() { errors_.take(); }
+    pid_t pid() const { return pid_; }
 
     // Ends it now, and waits for it: how it ended, as waitpid tells.
     int end()
@@ -203,11 +204,73 @@ private:
     bool exited_ = false;
 };
 
-enum class Exchange { answered, stopped, timedOut, ended, invalid };
+// The processor time the process has had, user and system, in clock ticks, as the kernel tells in /proc; nothing
+// when it cannot be read.
+std::optional<std::uint64_t> processorTicks(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    char text[1024];
+    const ssize_t got = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (got <= 0)
+        return std::nullopt;
+    text[got] = '\0';
+    // The program's name, in parentheses, may hold anything; after it come the state, ten numbers, and the
+    // times in user and system mode.
+    const char* field = std::strrchr(text, ')');
+    if (!field || field[1] != ' ' || field[2] == '\0')
+        return std::nullopt;
+    field += 3;
+    std::uint64_t ticks = 0;
+    for (int i = 0; i < 12; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(field, &end, 10);
+        if (end == field || errno != 0)
+            return std::nullopt;
+        if (i >= 10)
+            ticks += std::uint64_t(std::max(value, 0LL));
+        field = end;
+    }
+    return ticks;
+}
 
-// Sends the request and reads the answer's body, stopping when asked, when the time is up or when the reader's
-// output ends.
-Exchange exchange(ReaderProcess& reader, const QByteArray& frame, std::uint64_t longest, Clock::time_point until,
+// Whether a reader makes progress on the picture it was handed: its processor time grows. One whose time has not
+// grown for the limit has stalled (stopped, or waiting on what never comes), however long it was at work before;
+// one given the processor seldom, on a busy machine, has not. A reader whose time cannot be read counts as making
+// none, as a reader that has gone does.
+class ReaderProgress {
+public:
+    ReaderProgress(pid_t pid, std::chrono::milliseconds limit)
+        : pid_(pid), limit_(limit), since_(Clock::now()), ticks_(processorTicks(pid))
+    {
+    }
+
+    bool stalled()
+    {
+        const Clock::time_point now = Clock::now();
+        if (const std::optional<std::uint64_t> ticks = processorTicks(pid_); ticks && ticks != ticks_) {
+            ticks_ = ticks;
+            since_ = now;
+        }
+        return now - since_ >= limit_;
+    }
+
+private:
+    pid_t pid_;
+    std::chrono::milliseconds limit_;
+    Clock::time_point since_; // when its time last grew
+    std::optional<std::uint64_t> ticks_;
+};
+
+enum class Exchange { answered, stopped, stalled, ended, invalid };
+
+// Sends the request and reads the answer's body, stopping when asked, when the reader stalls or when its output
+// ends.
+Exchange exchange(ReaderProcess& reader, const QByteArray& frame, std::uint64_t longest, ReaderProgress& progress,
                   const std::function<bool()>& stop, QByteArray& body)
 {
     qsizetype written = 0;
@@ -218,16 +281,15 @@ Exchange exchange(ReaderProcess& reader, const QByteArray& frame, std::uint64_t 
     while (true) {
         if (stop())
             return Exchange::stopped;
-        const Clock::time_point now = Clock::now();
-        if (now >= until)
-            return Exchange::timedOut;
         // Its standard error is read as it comes: a reader that fills the pipe would wait there.
         pollfd watching[2] = {{reader.socket(), short(POLLIN | (written < frame.size() ? POLLOUT : 0)), 0},
                               {reader.errorOutput(), POLLIN, 0}};
         const pollfd& watched = watching[0];
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-        if (::poll(watching, 2, int(std::clamp<long long>(left, 1, 50))) <= 0)
+        if (::poll(watching, 2, 50) <= 0) {
+            if (progress.stalled())
+                return Exchange::stalled;
             continue;
+        }
         if (watching[1].revents)
             reader.takeErrors();
         if ((watched.revents & POLLOUT) && written < frame.size()) {
@@ -319,8 +381,8 @@ PictureRead refused(std::string reason)
 // process refuses for the budget would be refused in its turn all the same; one it decodes takes its pixels in
 // its turn (settle()), or is refused there as the process would have refused it, had it known what the pictures
 // before it took. A picture not shown takes nothing. A reader waits in settle() only for pictures before its
-// own, each read by a reader that is bounded in time, and a reader that stops passes over the pictures it will
-// not hand on (pass()): the others never wait for it.
+// own, each read by a reader that is bounded in processor time and ended when it stalls, and a reader that stops
+// passes over the pictures it will not hand on (pass()): the others never wait for it.
 class PictureLedger {
 public:
     PictureLedger(PictureBudget& budget, std::size_t pictures) : budget_(budget), settled_(pictures, false) { }
@@ -388,18 +450,11 @@ void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, cons
         arrived(place, std::move(read));
         return true;
     };
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = limits.deadline.count() > 0 ? start + limits.deadline : Clock::time_point::max();
     std::unique_ptr<ReaderProcess> reader;
     QByteArray body;
     for (const std::size_t place : places) {
         if (stop())
             return;
-        if (Clock::now() >= deadline) {
-            if (!handOn(place, refused(PictureReading::pastDeadline(limits.deadline)), 0))
-                return;
-            continue;
-        }
         const Bytes& bytes = *pictures[place];
         PictureRequest request;
         request.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
@@ -414,10 +469,10 @@ void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, cons
                 return;
             continue;
         }
-        const Clock::time_point until = std::min(Clock::now() + limits.perPicture * PictureSandbox::slowdown(), deadline);
+        ReaderProgress progress(reader->pid(), limits.stall * PictureSandbox::slowdown());
         const Exchange exchanged = exchange(*reader, PictureMessages::frame(request),
-                                            PictureMessages::longestReply(request.fitWidth, request.fitHeight), until,
-                                            stop, body);
+                                            PictureMessages::longestReply(request.fitWidth, request.fitHeight),
+                                            progress, stop, body);
         if (exchanged == Exchange::stopped) {
             reader->end();
             return;
@@ -435,11 +490,9 @@ void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, cons
             continue;
         }
         // An answer that is none (too long for what was asked, or not one at all) is the reader's failure.
-        std::string reason = exchanged == Exchange::timedOut
-            ? (until == deadline ? PictureReading::pastDeadline(limits.deadline)
-                                 : PictureReader::tookTooLong(limits.processorSeconds))
-            : exchanged == Exchange::ended ? reasonOfEnd(reader->ended(), limits)
-                                           : PictureReading::crashed();
+        std::string reason = exchanged == Exchange::stalled ? PictureReading::stalled(limits.stall)
+            : exchanged == Exchange::ended                  ? reasonOfEnd(reader->ended(), limits)
+                                                            : PictureReading::crashed();
         reader->end();
         reader.reset();
         if (!handOn(place, refused(std::move(reason)), 0))
@@ -638,10 +691,10 @@ std::string PictureReading::notStarted()
     return "The picture could not be read: Velquine's picture reader did not start.";
 }
 
-std::string PictureReading::pastDeadline(std::chrono::milliseconds deadline)
+std::string PictureReading::stalled(std::chrono::milliseconds limit)
 {
-    return "The map's pictures took more than " + std::to_string((deadline.count() + 999) / 1000)
-        + " seconds to read together; this one was not read in that time.";
+    return "The picture could not be read: Velquine's picture reader made no progress on it for "
+        + std::to_string((limit.count() + 999) / 1000) + " seconds (it was stopped or stuck), and was ended.";
 }
 
 } // namespace velquine

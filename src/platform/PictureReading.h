@@ -10,9 +10,11 @@
 // reading (or of its share, where a reading shares them among a few readers side by side), so its start is paid
 // once; a reading of no pictures starts none.
 //
-// Nothing here waits for ever: a reading stops at once (within a twentieth of a second) when it is cancelled,
-// when stopAll() is called (the program ends), when the wait for one picture passes its time, and when the whole
-// reading passes its deadline, which refuses the pictures it has not read.
+// Nothing here waits for ever, and nothing refuses a picture for the time the machine takes to give the reader
+// the processor: a reader at work is waited for however slowly it goes (its bound of processor time ends one that
+// works too long), and one that makes no progress at all, its processor time not growing for a while (stopped, or
+// stuck on what never comes), is ended and its picture refused. A reading stops at once (within a twentieth of a
+// second) when it is cancelled or when stopAll() is called (the program ends).
 
 #include <QSize>
 #include <QSizeF>
@@ -51,10 +53,9 @@ public:
     struct Limits {
         int processorSeconds = 3;
         int memoryMegabytes = 400;
-        // The wait for one answer, whatever the reader is doing.
-        std::chrono::milliseconds perPicture{15000};
-        // The whole reading's; none when zero.
-        std::chrono::milliseconds deadline{0};
+        // How long a reader may go without processor time while a picture is read before it is ended, the picture
+        // refused (stalled()). Time the reader spends at work, however long on a busy machine, never counts.
+        std::chrono::milliseconds stall{10000};
         // The box the pictures are fitted into, in points.
         QSizeF box{Image::readBox, Image::readBox};
         // How many readers a reading on a thread of its own (start) shares its pictures among, at most.
@@ -65,7 +66,7 @@ public:
     // Reads the pictures in order on the calling thread, handing each answer to `arrived` as it comes, until all
     // are read or the reading stops (shouldStop is asked between waits; stopAll() stops it too). Pictures shown
     // take their pixels from the budget when one is given; a picture refused takes none. The pictures not read
-    // when it stops are not handed on; those the deadline leaves are refused.
+    // when it stops are not handed on.
     static void read(const std::vector<std::shared_ptr<const Bytes>>& pictures, const Limits& limits,
                      PictureBudget* budget, const Arrived& arrived, const std::function<bool()>& shouldStop = {});
     // One picture, read at once on the calling thread; on a long work's worker its cancel stops the reading.
@@ -109,7 +110,8 @@ public:
     static std::string crashed();
     static std::string forbidden(); // a system call the reader's filter refuses
     static std::string notStarted();
-    static std::string pastDeadline(std::chrono::milliseconds deadline);
+    // a reader that made no progress for the limit's time (Limits::stall)
+    static std::string stalled(std::chrono::milliseconds limit);
 
 private:
     // What the reading's thread shares with its owner, which may let go of it first.

@@ -17,10 +17,17 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <cctype>
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +81,57 @@ public:
 private:
     Folder folder_;
 };
+
+// The picture reader this test program started that is at work now (its program started), or 0; and the processor
+// time it has had, in clock ticks (or nothing once it has gone), as /proc tells.
+pid_t runningReader()
+{
+    const std::string name = std::string(PictureReader::programName).substr(0, 15);
+    DIR* folder = ::opendir("/proc");
+    pid_t found = 0;
+    while (dirent* entry = folder ? ::readdir(folder) : nullptr) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || text.substr(open + 1, close - open - 1) != name)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        char state = 0;
+        long long parent = 0;
+        if (fields >> state >> parent && parent == ::getpid() && state != 'Z')
+            found = pid_t(std::stoll(text.substr(0, open)));
+    }
+    if (folder)
+        ::closedir(folder);
+    return found;
+}
+
+std::optional<long long> ticksOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int i = 0; i < 11; ++i)
+        fields >> field;
+    if (!(fields >> user >> system))
+        return std::nullopt;
+    return user + system;
+}
+
+// Waits, without a bound on the time the machine takes, until the condition holds.
+template <typename Condition>
+void waitUntil(Condition condition)
+{
+    while (!condition())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 } // namespace
 
@@ -204,9 +262,9 @@ TEST(PictureReading, AReplyIsTakenOnlyAsFarAsItIsChecked)
     }
 }
 
-// Cancelled, stopped by the program's end, or past its deadline, a reading stops at once: the pictures it did
-// not read are not answered (or, at the deadline, refused as not read in time).
-TEST(PictureReading, AReadingStopsAtOnceWhenCancelledStoppedOrPastItsDeadline)
+// Cancelled or stopped by the program's end, a reading stops at once: the pictures it did not read are not
+// answered.
+TEST(PictureReading, AReadingStopsAtOnceWhenCancelledOrStopped)
 {
     const std::vector<std::shared_ptr<const Bytes>> slow = {bytesOf(zigzagSvg(1000)), bytesOf(zigzagSvg(1000))};
     PictureReading::Limits sideBySide;
@@ -225,21 +283,98 @@ TEST(PictureReading, AReadingStopsAtOnceWhenCancelledStoppedOrPastItsDeadline)
         EXPECT_LT(took.elapsed(), 1000);
         EXPECT_EQ(answers, 0);
     }
+}
+
+// A reader stopped from outside (as a busy or suspended machine may leave it) for less than the stall limit each
+// time, and so for longer than the limit in all, is waited for: every picture shows. Stopped and never continued,
+// it is ended when the limit has passed, its picture refused with the sentence of a stalled reader, and the next
+// picture is read by a reader of its own.
+TEST(PictureReading, AStoppedReaderIsWaitedForUntilItStallsThenEnded)
+{
     PictureReading::Limits limits;
-    limits.deadline = std::chrono::milliseconds(400);
-    const std::vector<PictureRead> reads = readAll({slow[0], slow[1], bytesOf(pngOf(10, 10))}, limits);
+    limits.stall = std::chrono::milliseconds(2500);
+    const auto held = std::chrono::milliseconds(1500);
+    const std::vector<std::shared_ptr<const Bytes>> pictures(4, bytesOf(pngOf(60, 40)));
+    std::vector<std::thread> continuing;
+    std::vector<PictureRead> reads(pictures.size());
+    QElapsedTimer took;
+    took.start();
+    // Each of the first three answers stops the reader before it is handed the next picture.
+    PictureReading::read(pictures, limits, nullptr, [&](std::size_t index, PictureRead read) {
+        reads[index] = read;
+        const pid_t reader = index < 3 ? runningReader() : 0;
+        ASSERT_TRUE(index == 3 || reader != 0);
+        if (reader != 0 && ::kill(reader, SIGSTOP) == 0)
+            continuing.emplace_back([reader, held] {
+                std::this_thread::sleep_for(held);
+                ::kill(reader, SIGCONT);
+            });
+    });
+    for (std::thread& thread : continuing)
+        thread.join();
+    EXPECT_EQ(continuing.size(), 3u);
     for (const PictureRead& read : reads)
-        EXPECT_EQ(read.refusal, PictureReading::pastDeadline(limits.deadline));
-    // A picture read beside one that passes the deadline waits for it no longer than that.
-    sideBySide.deadline = std::chrono::milliseconds(1000);
-    std::vector<PictureRead> beside(2);
-    const auto reading = PictureReading::start({slow[0], bytesOf(pngOf(10, 10))}, sideBySide,
-                                               [&](std::size_t index, PictureRead read) { beside[index] = read; });
-    ASSERT_TRUE(reading->waitUntilDone(std::chrono::seconds(10)));
-    EXPECT_EQ(beside[0].refusal, PictureReading::pastDeadline(sideBySide.deadline));
-    EXPECT_TRUE(beside[1].answered);
-    EXPECT_EQ(PictureReading::pastDeadline(std::chrono::milliseconds(8000)),
-              "The map's pictures took more than 8 seconds to read together; this one was not read in that time.");
+        EXPECT_TRUE(read.image) << read.refusal;
+    EXPECT_GE(took.elapsed(), 3 * held.count()) << "stopped for longer than the stall limit in all";
+
+    // Stopped after the first picture, and never continued.
+    pid_t stopped = 0;
+    limits.stall = std::chrono::milliseconds(1000);
+    PictureReading::read({pictures[0], pictures[1], pictures[2]}, limits, nullptr,
+                         [&](std::size_t index, PictureRead read) {
+                             reads[index] = read;
+                             if (index == 0 && (stopped = runningReader()) != 0)
+                                 ::kill(stopped, SIGSTOP);
+                         });
+    ASSERT_NE(stopped, 0);
+    EXPECT_TRUE(reads[0].image);
+    EXPECT_FALSE(reads[1].image);
+    EXPECT_EQ(reads[1].refusal, PictureReading::stalled(limits.stall));
+    EXPECT_TRUE(reads[2].image) << reads[2].refusal;
+    EXPECT_EQ(::kill(stopped, 0), -1) << "the stalled reader was ended";
+    EXPECT_EQ(PictureReading::stalled(std::chrono::seconds(10)),
+              "The picture could not be read: Velquine's picture reader made no progress on it for 10 seconds (it was "
+              "stopped or stuck), and was ended.");
+}
+
+// A reader given the processor seldom (stopped again and again, each time once it has had a little of it, as on a
+// machine far busier than it has cores) reads a picture for longer than the stall limit, and is not refused: its
+// processor time grows.
+TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
+{
+    PictureReading::Limits limits;
+    limits.stall = std::chrono::milliseconds(2000);
+    limits.processorSeconds = 30; // what the picture takes is not in question here
+    const auto held = std::chrono::milliseconds(800);
+    std::atomic<bool> done{false};
+    int stops = 0;
+    std::thread throttle([&] {
+        while (!done) {
+            const pid_t reader = runningReader();
+            const std::optional<long long> before = reader ? ticksOf(reader) : std::nullopt;
+            if (!before || ::kill(reader, SIGSTOP) != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            ++stops;
+            std::this_thread::sleep_for(held);
+            ::kill(reader, SIGCONT);
+            // Stopped again once it has had a tenth of a second of the processor (or has answered, or gone).
+            waitUntil([&] {
+                const std::optional<long long> now = ticksOf(reader);
+                return done || !now || *now >= *before + ::sysconf(_SC_CLK_TCK) / 10;
+            });
+        }
+    });
+    QElapsedTimer took;
+    took.start();
+    const std::vector<PictureRead> reads = readAll({bytesOf(pngOf(1000, 1000))}, limits);
+    const qint64 elapsed = took.elapsed();
+    done = true;
+    throttle.join();
+    EXPECT_TRUE(reads[0].image) << reads[0].refusal;
+    EXPECT_GE(stops, 2);
+    EXPECT_GT(elapsed, limits.stall.count()) << "read for longer than the stall limit, stopped " << stops << " times";
 }
 
 // Pictures shared among readers side by side come back each in its place.

@@ -248,7 +248,7 @@ TEST(PictureSandbox, AnUnsandboxedReaderIsLoggedOnceASpentOneReplacedAndAFiltere
     LogCapture log;
     int answered = 0;
     PictureReading::Limits limits;
-    limits.perPicture = std::chrono::seconds(10);
+    limits.stall = std::chrono::seconds(10);
     PictureReading::read({smallPng(), smallPng(), smallPng()}, limits, nullptr,
                          [&](std::size_t, PictureRead read) { answered += read.answered && read.refusal.empty(); });
     writeBytes(script, "#!/bin/sh\nhead -c 20 >/dev/null\nkill -SYS $$\n");

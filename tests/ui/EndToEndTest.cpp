@@ -243,12 +243,12 @@ public:
             ::kill(pid_t(process_.processId()), signalNumber);
         return waitForExit();
     }
-    // Whether the program printed the text within 20 s.
-    bool waitForOutput(const QString& text)
+    // Whether the program printed the text within the time.
+    bool waitForOutput(const QString& text, qint64 most = 20000)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!output_.contains(text) && clock.elapsed() < 20000 && process_.state() == QProcess::Running) {
+        while (!output_.contains(text) && clock.elapsed() < most && process_.state() == QProcess::Running) {
             process_.waitForReadyRead(100);
             output_ += QString::fromUtf8(process_.readAll());
         }
@@ -981,14 +981,14 @@ bool waitForPicturesReport(RunningApp& app, const QString& map, qsizetype before
 TEST(EndToEnd, PicturesThatNeverEndToReadLeaveTheWindowAnsweringAndStayInTheMap)
 {
     QTemporaryDir home;
-    std::vector<QByteArray> slow(20, zigzagSvg(1000));
+    std::vector<QByteArray> slow(5, zigzagSvg(1000));
     slow.push_back(mng(16, 16, {loop(0x7fffffff), endOfLoop()}));
     const QString map = home.filePath(QStringLiteral("Slow.radovudo"));
     const QString plain = home.filePath(QStringLiteral("Plain.radovudo"));
     writeMapOfPictures(map, slow);
     writeMapOfPictures(plain, {encoded(QImage(40, 30, QImage::Format_RGB32), "PNG")});
     const std::map<std::string, QByteArray> stored = picturesOfFile(map);
-    ASSERT_EQ(stored.size(), 21u);
+    ASSERT_EQ(stored.size(), 6u);
     RunningApp app(home.path());
     // The program built with the sanitizers starts, reads and ends a few times slower.
     const int slowdown = PictureSandbox::slowdown();
@@ -1020,7 +1020,8 @@ TEST(EndToEnd, PicturesThatNeverEndToReadLeaveTheWindowAnsweringAndStayInTheMap)
     // bar; an edit saved keeps every picture.
     const QString window = timeToWindow(app, map).second;
     ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
-    EXPECT_TRUE(app.waitForOutput(barReportOf(map))) << "the report of the pictures not shown";
+    // Each picture takes its reader its 3 s of processor time, however long the machine takes to give them.
+    EXPECT_TRUE(app.waitForOutput(barReportOf(map), 120000 * slowdown)) << "the report of the pictures not shown";
     RunningApp::settle();
     RunningApp::screenshot("end-to-end-pictures-not-shown.png");
     typeRootNode(window, QStringLiteral("Edited"));
@@ -1028,14 +1029,13 @@ TEST(EndToEnd, PicturesThatNeverEndToReadLeaveTheWindowAnsweringAndStayInTheMap)
     EXPECT_FALSE(app.waitForWindow(QStringLiteral("Slow.radovudo")).isEmpty()) << "saved";
     RunningApp::keys(window, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
-    // Each picture is refused for its processor time, or, on a machine too busy to give it that in time, for
-    // the map's deadline (the log is read once the program has ended and flushed it).
+    // Each drawing is refused for its processor time, however busy the machine, and the animation by its check of
+    // what its loops set out (the log is read once the program has ended and flushed it).
     const QStringList refusals = app.output().split(u'\n').filter(QStringLiteral("is not shown: "));
-    EXPECT_EQ(refusals.size(), 21) << app.output().toStdString();
-    for (const QString& refusal : refusals)
-        EXPECT_TRUE(refusal.endsWith(QString::fromStdString(PictureReader::tookTooLong(3)))
-                    || refusal.endsWith(QString::fromStdString(PictureReading::pastDeadline(DocumentPictures::mapDeadline))))
-            << refusal.toStdString();
+    EXPECT_EQ(refusals.size(), 6) << app.output().toStdString();
+    EXPECT_EQ(refusals.filter(QString::fromStdString(PictureReader::tookTooLong(3))).size(), 5)
+        << app.output().toStdString();
+    EXPECT_EQ(refusals.filter(QStringLiteral("The MNG picture's loops set out more than")).size(), 1);
     EXPECT_EQ(picturesOfFile(map), stored);
     EXPECT_TRUE(contains([&] {
         std::vector<std::string> titles;
@@ -1085,8 +1085,8 @@ TEST(EndToEnd, AReportThatComesByItselfLeavesTheKeysToTheTitleBeingTyped)
     QTemporaryDir home;
     const QString map = home.filePath(QStringLiteral("Refused.radovudo"));
     writeMapOfPictures(map, std::vector<QByteArray>(20, encoded(QImage(8, 8, QImage::Format_RGB32), "PNG")));
-    // The reader fails on each picture once the test lets it go, a while after the typing began (or the map's
-    // deadline refuses the pictures): the report comes after the window.
+    // The reader fails on each picture once the test lets it go, a while after the typing began: the report comes
+    // after the window.
     const QString reader = home.filePath(QStringLiteral("reader")), go = home.filePath(QStringLiteral("go"));
     writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
                                        "sleep 0.1; kill -SEGV $$").arg(go));

@@ -1,0 +1,167 @@
+// What the user adds to a map is charged to the budget its open reads within: a picture that would take the map's
+// pictures past it is refused when it is added, with the reason, and the map keeps what it had.
+
+#include <QBuffer>
+#include <QImage>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DocumentTestSupport.h"
+#include "document/DocumentClipboard.h"
+#include "document/DocumentPictures.h"
+#include "document/VQDocument.h"
+#include "platform/Pasteboard.h"
+#include "platform/PictureReading.h"
+
+using namespace velquine;
+using namespace velquine::testing;
+
+namespace {
+
+Bytes pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    image.setDotsPerMeterX(2835); // 72 DPI: a pixel for each point
+    image.setDotsPerMeterY(2835);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// Whether the node holds a picture shown of the width.
+bool shows(const VQDocument& document, std::int64_t uid, double width)
+{
+    const std::optional<Node> node = document.project().graph.node(uid);
+    return node && node->image() && node->image()->bitmap().width() == width;
+}
+
+class MapPictureBudget : public DocumentTest {
+protected:
+    // Nodes 1 to 255 with pictures of 1024 × 1024 pixels (all sharing one bitmap), leaving room in the map's
+    // 268,435,456 pixels for one more; nodes 256 to 259 without pictures.
+    void fill()
+    {
+        QImage pixels(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::darkCyan);
+        const Image full(pixels);
+        std::vector<Node> nodes;
+        for (std::int64_t uid = 1; uid <= 259; ++uid) {
+            nodes.push_back(makeNode(uid, std::nullopt, {}, {double(uid) * 50, 0}));
+            if (uid <= 255)
+                nodes.back().setImage(full);
+        }
+        document->projectForLoading().graph.storeNodes(nodes);
+    }
+
+    // Pastes the board's contents into the selected nodes (or as new nodes), as the paste command does.
+    std::optional<std::vector<Node>> paste(const Pasteboard& board, std::vector<std::int64_t> selected,
+                                           std::string& refusal)
+    {
+        document->projectForLoading().selectedNodeUIDs = std::move(selected);
+        DocumentClipboard clipboard(*document);
+        document->beginEditingSession("Paste");
+        auto pasted = clipboard.pasteFromPasteBoard({0, 0}, true, const_cast<Pasteboard&>(board));
+        if (pasted)
+            document->commitEditingSession();
+        else
+            document->cancelEditingSession();
+        refusal = clipboard.pictureRefusal();
+        return pasted;
+    }
+};
+
+} // namespace
+
+// A picture pasted or set that fits in what is left is added; the next, however small, would pass the budget and is
+// refused with the reason, whether set into a node, pasted into the selection, pasted alone as a new node, brought
+// by pasted nodes, or by a duplicate: the map keeps what it had. A picture replaced by a smaller one makes room.
+TEST_F(MapPictureBudget, APictureThatWouldPassTheBudgetIsRefusedWhenAddedAndTheMapKeepsWhatItHad)
+{
+    fill();
+    std::string refusal;
+    Pasteboard board;
+    board.setData(pngOf(1024, 1024), Pasteboard::pngType);
+    ASSERT_TRUE(paste(board, {256}, refusal)) << refusal;
+    EXPECT_TRUE(shows(*document, 256, 1024)) << "the map's pictures make exactly its budget";
+
+    const std::string overBudget = DocumentPictures::overMapBudget(PictureBudget::mapPixels);
+    EXPECT_EQ(overBudget, "With the map's other pictures, it would make more than 268 million pixels together; "
+                          "Velquine reads up to that many for a map, and would not show them all when it is opened "
+                          "again.");
+    const std::size_t count = document->project().graph.count();
+    board.clearContents();
+    board.setData(pngOf(2, 1), Pasteboard::pngType);
+    EXPECT_FALSE(paste(board, {257}, refusal));
+    EXPECT_EQ(refusal, overBudget);
+    EXPECT_FALSE(document->project().graph.node(257)->picture());
+    EXPECT_FALSE(paste(board, {}, refusal)) << "an image pasted alone";
+    EXPECT_EQ(refusal, overBudget);
+    EXPECT_EQ(document->project().graph.count(), count);
+
+    // Copied nodes bringing a picture, and a duplicate of a node with one.
+    Node pictured = makeNode(900, std::nullopt, {}, {0, 0});
+    pictured.setUnreadPicture(pngOf(2, 1));
+    board.clearContents();
+    board.setData(Node::encodePropertyList({pictured}),
+                  VQDocumentPasteboard::pasteboardType(VQDocumentPasteboard::Type::nodesPlist));
+    EXPECT_FALSE(paste(board, {}, refusal)) << "pasted nodes";
+    EXPECT_EQ(refusal, overBudget);
+    document->projectForLoading().selectedNodeUIDs = {1};
+    DocumentClipboard duplicating(*document);
+    document->beginEditingSession("Duplicate");
+    EXPECT_FALSE(duplicating.duplicateSelectedNodes());
+    document->cancelEditingSession();
+    EXPECT_EQ(duplicating.pictureRefusal(), overBudget);
+    EXPECT_EQ(document->project().graph.count(), count);
+
+    // Set into a node as Choose…, Add Photo and a drop do: refused before anything changes.
+    Node node = *document->project().graph.node(257);
+    node.setImage(Image::fromData(pngOf(2, 1)));
+    node.title = "changed";
+    document->beginEditingSession("Set Image");
+    try {
+        document->updateNodes({node}, NodeUpdateOperation::imageSet, false);
+        ADD_FAILURE() << "stored past the budget";
+    } catch (const PictureRefused& refused) {
+        EXPECT_EQ(refused.what(), overBudget);
+    }
+    document->cancelEditingSession();
+    EXPECT_EQ(document->project().graph.node(257)->title, "n257");
+    EXPECT_FALSE(document->project().graph.node(257)->picture());
+
+    // A picture replaced by a smaller one is no addition, and leaves room for the next.
+    Node first = *document->project().graph.node(1);
+    first.setImage(Image::fromData(pngOf(10, 10)));
+    document->updateNodes({first}, NodeUpdateOperation::imageSet, false);
+    board.clearContents();
+    board.setData(pngOf(2, 1), Pasteboard::pngType);
+    EXPECT_TRUE(paste(board, {257}, refusal)) << refusal;
+    EXPECT_TRUE(shows(*document, 257, 2));
+    EXPECT_TRUE(shows(*document, 1, 10));
+}
+
+// The pixels a picture shown is charged are those the open reads it at: its image, saved as the map saves it and
+// read back by the picture reader, takes as many from a budget.
+TEST_F(MapPictureBudget, APictureIsChargedWhatTheOpenTakesForIt)
+{
+    for (const Bytes& png : {pngOf(1024, 1024), pngOf(3000, 1000), pngOf(7, 5)}) {
+        Node node = makeNode(1, std::nullopt, {}, {0, 0});
+        node.setImage(Image::fromData(png));
+        ASSERT_TRUE(node.image());
+        const std::optional<Image::Data> saved = node.image()->tiffData();
+        ASSERT_TRUE(saved);
+        PictureBudget budget;
+        PictureRead read;
+        PictureReading::read({std::make_shared<const Bytes>(saved->begin(), saved->end())}, {}, &budget,
+                             [&](std::size_t, PictureRead answer) { read = std::move(answer); });
+        ASSERT_TRUE(read.image) << read.refusal;
+        EXPECT_GT(DocumentPictures::pixelsAtOpen(node.picture()), 0);
+        EXPECT_EQ(budget.total() - budget.pixelsLeft(), DocumentPictures::pixelsAtOpen(node.picture()));
+    }
+    EXPECT_EQ(DocumentPictures::pixelsAtOpen(nullptr), 0);
+}
