@@ -50,6 +50,18 @@ QToolButton* makeRowButton(const QString& text, const QString& toolTip, const ch
     return button;
 }
 
+// What the image well says of the node's picture when it cannot show it (a picture being read, or one the
+// picture reader could not read, kept as it came); empty for no picture, or one shown.
+QString pictureNotShownText(const Node& node)
+{
+    const std::shared_ptr<const NodePicture>& picture = node.picture();
+    if (!picture || node.image())
+        return {};
+    if (picture->state() == NodePicture::State::beingRead)
+        return NodeContentInspector::tr("Reading the picture…");
+    return NodeContentInspector::tr("The picture is not shown.\nIt is kept in the map.");
+}
+
 } // namespace
 
 NodeContentInspector::NodeContentInspector(QWidget* parent) : InspectorController(parent)
@@ -189,6 +201,7 @@ void NodeContentInspector::sync()
         if (noteView_->toPlainText() != note)
             noteView_->setPlainText(note);
         imageWell_->setImage(node->image());
+        imageWell_->setNotShownText(pictureNotShownText(*node));
     }
 }
 
@@ -240,11 +253,11 @@ void NodeContentInspector::enableFields()
     const std::optional<Node> node = selectedNode();
     setTextViewEditable(titleView_, true);
     linkView_->setEnabled(true);
-    // Clear and Remove only where there is a link or an image (Clear also while a link is typed).
+    // Clear and Remove only where there is a link or a picture, shown or not (Clear also while a link is typed).
     clearLinkButton_->setEnabled(node && !node->url.empty());
     linkButton_->setEnabled(node && !node->url.empty());
     setTextViewEditable(noteView_, true);
-    imageClearButton_->setEnabled(node && node->image());
+    imageClearButton_->setEnabled(node && node->picture());
     imageBrowseButton_->setEnabled(true);
     imageWell_->setEnabled(true);
 }

@@ -34,6 +34,15 @@ ImageWell::ImageWell(QWidget* parent) : QFrame(parent)
 void ImageWell::setImage(const std::optional<Image>& image)
 {
     image_ = image && !image->isNull() ? image : std::nullopt;
+    notShownText_.clear();
+    update();
+}
+
+void ImageWell::setNotShownText(const QString& text)
+{
+    if (image_ || notShownText_ == text)
+        return;
+    notShownText_ = text;
     update();
 }
 
@@ -136,8 +145,10 @@ void ImageWell::setScalesUp(bool scalesUp)
 void ImageWell::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    if (!image_)
+    if (!image_) {
+        paintNotShownText();
         return;
+    }
     const QRectF box = contentsRect().adjusted(4, 4, -4, -4);
     QSizeF size(image_->size().width, image_->size().height);
     if (scalesUp_ || size.width() > box.width() || size.height() > box.height())
@@ -149,6 +160,15 @@ void ImageWell::paintEvent(QPaintEvent* event)
     if (!isEnabled())
         painter.setOpacity(0.5);
     painter.drawImage(target, image_->bitmap());
+}
+
+void ImageWell::paintNotShownText()
+{
+    if (notShownText_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::PlaceholderText));
+    painter.drawText(contentsRect().adjusted(10, 8, -10, -8), Qt::AlignCenter | Qt::TextWordWrap, notShownText_);
 }
 
 void ImageWell::dragEnterEvent(QDragEnterEvent* event)
@@ -165,7 +185,7 @@ void ImageWell::dropEvent(QDropEvent* event)
 
 void ImageWell::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && image_) {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && holdsPicture()) {
         userSetImage(std::nullopt);
         return;
     }

@@ -4,7 +4,8 @@
 // the well keeping its proportions), and lets the user change it by dropping an
 // image or an image file on it, pasting one, or pressing Delete or Backspace to remove it. Each change the
 // user makes is reported by imageWellAction(); images set by code are not. What cannot be read as an image
-// leaves the well as it was, and the user is told why.
+// leaves the well as it was, and the user is told why. A well may hold a picture it cannot show: it then says
+// so in a short text instead of being empty, and Delete or Backspace remove that picture too.
 
 #include <optional>
 #include <string>
@@ -23,7 +24,12 @@ public:
     explicit ImageWell(QWidget* parent = nullptr);
 
     const std::optional<Image>& image() const { return image_; }
+    // Also ends any text of a picture not shown.
     void setImage(const std::optional<Image>& image);
+    // The text the well shows while it holds a picture it cannot show (set after setImage, with no image);
+    // empty for none.
+    const QString& notShownText() const { return notShownText_; }
+    void setNotShownText(const QString& text);
 
     // The picture the data carries (the best picture format offered, Pasteboard::offeredPicture, else the first
     // local file that reads as one), read by the picture reader while the user waits (LongWork, with a way to
@@ -63,7 +69,12 @@ private:
     // Takes the picture the data carries, or tells why it cannot; true when it carried one.
     bool takePicture(const QMimeData* data, const std::string& what);
 
+    // Whether the well holds a picture: one shown, or one it tells is not shown.
+    bool holdsPicture() const { return image_ || !notShownText_.isEmpty(); }
+    void paintNotShownText();
+
     std::optional<Image> image_;
+    QString notShownText_;
     bool scalesUp_ = false;
 };
 

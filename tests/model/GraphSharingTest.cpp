@@ -277,3 +277,25 @@ TEST(GraphSharing, OverwritingNodesKeepsCopiesAndUnchangedStorage)
     EXPECT_EQ(alone.node(3)->title, "third");
     EXPECT_EQ(alone.node(4)->title, "four");
 }
+
+// A picture being read settles into the node that holds it as not shown, with the same bytes: the graph keeps the
+// settled picture, though the node shows and saves what it did; a picture set again, the same one, changes nothing.
+TEST(GraphSharing, APictureThatSettlesAsNotShownIsKeptInTheNode)
+{
+    Graph graph;
+    Node node = titled(1, "Pictured");
+    node.setUnreadPicture(Bytes{'n', 'o', 'n', 'e'});
+    graph.setNode(node, 1);
+    const std::shared_ptr<const NodePicture> beingRead = graph.node(1)->picture();
+    ASSERT_EQ(beingRead->state(), NodePicture::State::beingRead);
+    const Node* before = graph.findNode(1);
+    graph.setNode(node, 1);
+    EXPECT_EQ(graph.findNode(1), before) << "an unchanged node keeps its storage";
+
+    node.setPicture(std::make_shared<const NodePicture>(beingRead->bytes(), NodePicture::State::notShown, "Unread."));
+    graph.setNode(node, 1);
+    ASSERT_TRUE(graph.node(1)->picture());
+    EXPECT_EQ(graph.node(1)->picture()->state(), NodePicture::State::notShown);
+    EXPECT_EQ(graph.node(1)->picture()->reason(), "Unread.");
+    EXPECT_EQ(*graph.node(1)->keptPictureBytes(), (Bytes{'n', 'o', 'n', 'e'}));
+}

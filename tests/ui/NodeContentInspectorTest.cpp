@@ -17,8 +17,10 @@
 #include "kit/ImageWell.h"
 #include "kit/OpenPanel.h"
 #include "kit/ProgressWindow.h"
+#include "kit/WindowAppearance.h"
 #include "platform/Log.h"
 #include "platform/PictureReading.h"
+#include "support/PicturesRead.h"
 #include "InspectorTestSupport.h"
 #include "PictureFiles.h"
 #include "UiTestSupport.h"
@@ -60,6 +62,33 @@ struct OpenPanelAnswer {
     ~OpenPanelAnswer() { OpenPanel::setHandler(previous); }
     OpenPanel::Handler previous;
 };
+
+// Pictures are read by the stand-in reader while it lives.
+struct ReaderStandIn {
+    explicit ReaderStandIn(const QString& path) { PictureReading::setReaderPath(path.toStdString()); }
+    ~ReaderStandIn() { PictureReading::setReaderPath({}); }
+};
+
+// The bytes the map, saved now, keeps of the picture of the node titled so; nothing when it has no picture.
+std::optional<QByteArray> savedPicture(VQDocument& document, const QString& path, const std::string& title)
+{
+    const std::string type(VQDocument::documentType);
+    std::optional<std::string> error;
+    EXPECT_TRUE(document.writeToURL(path.toStdString(), type, &error)) << error.value_or("");
+    VQDocument saved;
+    EXPECT_TRUE(saved.readFromURL(path.toStdString(), type, &error)) << error.value_or("");
+    EXPECT_TRUE(velquine::testing::picturesRead(saved));
+    for (const Node& node : saved.project().graph.storedNodes()) {
+        if (node.title != title)
+            continue;
+        EXPECT_FALSE(node.image()) << "a picture the reader cannot read is not shown";
+        if (const Bytes* bytes = node.keptPictureBytes())
+            return QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "no node " << title << " in the saved map";
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -442,4 +471,107 @@ TEST_F(NodeContentInspectorTest, APasteInTheImageWellIsReadThroughTheWaitAndCanc
     EXPECT_FALSE(pane->imageWell()->image());
     EXPECT_FALSE(stored(root).image());
     EXPECT_FALSE(window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"))) << "a cancel tells nothing";
+}
+
+// A map whose picture the reader cannot read (bytes that are no picture), as its file has it: the node keeps the
+// picture and the well says it is not shown. Remove takes it away as one step, out of the saved map too; Undo
+// brings it back, kept and still not shown, and saved again. Delete in the well removes it as well.
+TEST_F(NodeContentInspectorTest, APictureNotShownIsToldInTheWellAndRemoveTakesItAwayAsOneUndoableStep)
+{
+    QTemporaryDir folder;
+    const QString map = folder.filePath(QStringLiteral("Unreadable.radovudo"));
+    const QString saved = folder.filePath(QStringLiteral("Saved.radovudo"));
+    const QByteArray junk("These bytes are no picture at all.");
+    test::writeMapOfPictures(map, {junk});
+    std::optional<std::string> error;
+    ASSERT_TRUE(doc->revertToContentsOfURL(map.toStdString(), std::string(VQDocument::documentType), &error))
+        << error.value_or("");
+    ASSERT_TRUE(velquine::testing::picturesRead(*doc));
+    const std::vector<Node> nodes = doc->project().graph.allNodes();
+    const auto holder = std::find_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.title == "Picture 1"; });
+    ASSERT_NE(holder, nodes.end());
+    ASSERT_TRUE(holder->picture());
+    ASSERT_EQ(holder->picture()->state(), NodePicture::State::notShown);
+    ASSERT_EQ(savedPicture(*doc, saved, "Picture 1"), junk);
+    doc->undoManager()->removeAllActions();
+    select({*holder});
+    ImageWell* well = pane->imageWell();
+    const auto unshownTold = [&] {
+        EXPECT_FALSE(well->image());
+        EXPECT_EQ(well->notShownText(), QStringLiteral("The picture is not shown.\nIt is kept in the map."));
+        EXPECT_TRUE(pane->imageClearButton()->isEnabled());
+        EXPECT_EQ(stored(*holder).picture()->state(), NodePicture::State::notShown);
+        EXPECT_EQ(savedPicture(*doc, saved, "Picture 1"), junk);
+    };
+    unshownTold();
+    const QImage told = well->grab().toImage();
+    test::saveScreenshot(&window, QStringLiteral("node-content-inspector-picture-not-shown"));
+
+    QTest::mouseClick(pane->imageClearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(stored(*holder).picture());
+    EXPECT_EQ(undoName(), "Clear Image");
+    EXPECT_TRUE(well->notShownText().isEmpty());
+    EXPECT_FALSE(pane->imageClearButton()->isEnabled());
+    const QImage empty = well->grab().toImage();
+    EXPECT_NE(empty, told) << "the well drew its text";
+    EXPECT_EQ(savedPicture(*doc, saved, "Picture 1"), std::nullopt);
+
+    doc->undoManager()->undo();
+    settle();
+    EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
+    unshownTold();
+    EXPECT_EQ(well->grab().toImage(), told);
+
+    well->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(well, Qt::Key_Delete);
+    settle();
+    EXPECT_FALSE(stored(*holder).picture());
+    EXPECT_TRUE(well->notShownText().isEmpty());
+    doc->undoManager()->undo();
+    settle();
+    unshownTold();
+
+    setWindowAppearance(&window, UserInterfaceStyle::dark);
+    settle();
+    test::saveScreenshot(&window, QStringLiteral("node-content-inspector-picture-not-shown-dark"));
+}
+
+// A picture still being read says so in the well, and Remove takes it away at once: its answer, come later, does
+// not bring it back; Undo does, and it is then what its reading came to (here a reader that crashes: not shown).
+TEST_F(NodeContentInspectorTest, APictureBeingReadIsToldInTheWellAndRemovedForGoodByRemove)
+{
+    QTemporaryDir folder;
+    const QString map = folder.filePath(QStringLiteral("Waiting.radovudo"));
+    test::writeMapOfPictures(map, {test::pngOfSize(8, 8)});
+    const QString reader = folder.filePath(QStringLiteral("reader")), go = folder.filePath(QStringLiteral("go"));
+    test::writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
+                                             "kill -SEGV $$").arg(go));
+    const ReaderStandIn standIn(reader);
+    std::optional<std::string> error;
+    ASSERT_TRUE(doc->revertToContentsOfURL(map.toStdString(), std::string(VQDocument::documentType), &error))
+        << error.value_or("");
+    const std::vector<Node> nodes = doc->project().graph.allNodes();
+    const auto holder = std::find_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.title == "Picture 1"; });
+    ASSERT_NE(holder, nodes.end());
+    doc->undoManager()->removeAllActions();
+    select({*holder});
+    EXPECT_TRUE(doc->isReadingPictures());
+    EXPECT_EQ(pane->imageWell()->notShownText(), QStringLiteral("Reading the picture…"));
+    ASSERT_TRUE(pane->imageClearButton()->isEnabled());
+    QTest::mouseClick(pane->imageClearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(stored(*holder).picture());
+    EXPECT_TRUE(pane->imageWell()->notShownText().isEmpty());
+
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(velquine::testing::picturesRead(*doc));
+    EXPECT_FALSE(stored(*holder).picture()) << "the answer came to a node without the picture";
+    EXPECT_FALSE(pane->imageClearButton()->isEnabled());
+    doc->undoManager()->undo();
+    settle();
+    ASSERT_TRUE(stored(*holder).picture());
+    EXPECT_EQ(stored(*holder).picture()->state(), NodePicture::State::notShown);
+    EXPECT_TRUE(pane->imageWell()->notShownText().startsWith(QStringLiteral("The picture is not shown.")));
+    EXPECT_TRUE(pane->imageClearButton()->isEnabled());
 }

@@ -379,7 +379,10 @@ SharedNodeBin::BlockPtr SharedNodeBin::insertInto(BlockPtr& blockPtr, std::int64
 bool SharedNodeBin::holdsEqual(std::int64_t uid, const Node& node) const
 {
     const Node* stored = lookup(uid);
-    return stored && stored->modifiedTimestamp == node.modifiedTimestamp && !stored->differs(node);
+    // differs() takes a picture being read and the same bytes not shown as the same: a picture that settles from
+    // the one to the other is stored all the same.
+    return stored && stored->modifiedTimestamp == node.modifiedTimestamp && stored->picture() == node.picture()
+        && !stored->differs(node);
 }
 
 void SharedNodeBin::assign(std::int64_t uid, const Node& node)
