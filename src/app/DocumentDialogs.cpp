@@ -93,15 +93,17 @@ QString DocumentDialogs::savePanelFilter()
 
 std::vector<std::string> DocumentDialogs::runOpenPanel(QWidget* parent)
 {
-    QFileDialog panel(parent, QObject::tr("Open"), FileDialogFolders::startFolder(), openPanelFilter());
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    // The keys typed right after the choice (Return, then at once the map's first keys, in one batch) are held from
-    // then on for the map that opens, not left to the window the panel goes back to.
-    QObject::connect(&panel, &QDialog::accepted, [] { HeldKeys::begin(); });
+    auto* panel = new QFileDialog(parent, QObject::tr("Open"), FileDialogFolders::startFolder(), openPanelFilter());
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    // The keys typed right after the choice (Return, then at once the map's first keys) are held from then on for
+    // the map that opens, not left to the window the panel goes back to. The X server sends those typed before the
+    // panel went to the panel's window: it stays (hidden) until they are given, else the toolkit drops them.
+    QObject::connect(panel, &QDialog::accepted, [] { HeldKeys::begin(); });
     std::vector<std::string> paths;
-    if (panel.exec() == QDialog::Accepted)
-        for (const QString& file : panel.selectedFiles())
+    if (panel->exec() == QDialog::Accepted)
+        for (const QString& file : panel->selectedFiles())
             paths.push_back(file.toStdString());
+    HeldKeys::keepWhileHolding(panel);
     if (!paths.empty())
         FileDialogFolders::noteChosenFile(QString::fromStdString(paths.front()));
     return paths;

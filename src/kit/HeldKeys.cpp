@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWindow>
 
+#include <utility>
+
 #include "kit/KeyPolicy.h"
 #include "platform/LongWork.h"
 #include "platform/RunLoop.h"
@@ -67,6 +69,14 @@ void HeldKeys::end()
             if (held)
                 held->deliver();
         });
+}
+
+void HeldKeys::keepWhileHolding(QObject* object)
+{
+    if (HeldKeys* held = instance(false); held && held->holding_)
+        held->kept_.emplace_back(object);
+    else
+        delete object;
 }
 
 bool HeldKeys::holding()
@@ -142,6 +152,9 @@ void HeldKeys::stop()
     window_ = nullptr;
     LongWork::setKeyHolder({});
     qApp->removeEventFilter(this);
+    for (const QPointer<QObject>& object : std::exchange(kept_, {}))
+        if (object)
+            object->deleteLater();
 }
 
 } // namespace velquine

@@ -27,6 +27,9 @@ public:
     static void deliverTo(QWidget* window);
     // The work that makes the window has ended: the keys go to it once it is active, or are dropped.
     static void end();
+    // Deletes the object once the keys are given or dropped (at once when none are held): a window that was left
+    // while the keys typed meanwhile went to it, which the toolkit would drop with its window.
+    static void keepWhileHolding(QObject* object);
     // Whether keys are held now (for tests).
     static bool holding();
 
@@ -54,6 +57,7 @@ private:
     bool holding_ = false;
     bool ended_ = false;
     QPointer<QWidget> window_;
+    std::vector<QPointer<QObject>> kept_;
     std::vector<Key> keys_;
 };
 
