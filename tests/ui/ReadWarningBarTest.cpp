@@ -130,8 +130,8 @@ void typeToFocus(QWidget* fallback, const QString& keys)
 } // namespace
 
 // With a map in front, a map whose pictures are refused at once is opened; while its progress window shows, Tab and
-// a title are typed at the front map. The progress window takes none of them (its Cancel has no focus): they make
-// the new child of the opened map once its window shows, the report of its pictures is in its message bar, and the
+// a title are typed at the front map, then at the progress window given the keyboard. The progress window takes
+// none of them (its Cancel has no focus, and the space does not press it): they make the new child of the opened map once its window shows, the report of its pictures is in its message bar, and the
 // front map is unchanged. Escape typed during the next open cancels it, and the keys typed meanwhile are dropped.
 TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsInItsBar)
 {
@@ -163,7 +163,12 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
             return;
         typing.stop();
         EXPECT_EQ(QApplication::activeWindow(), active) << "the progress window took the keyboard";
-        typeToFocus(active, typed);
+        typeToFocus(active, typed.left(6));
+        // Given the keyboard (by a window manager, or a click), it leaves no button with the focus.
+        QWidget* progress = ProgressWindow::shownWindow();
+        progress->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
+        typeToFocus(progress, typed.mid(6));
         windows.open = true;
     });
     windows.open = false;
