@@ -208,3 +208,47 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
     EXPECT_EQ(titles(*refused), refusedTitles);
     EXPECT_EQ(titles(*front), frontTitles);
 }
+
+// A pasted or chosen picture's reading: its progress window, even given the keyboard, has no button with the focus,
+// so a space typed then presses nothing and the picture is answered; Escape typed in the map's window cancels the
+// next reading.
+TEST(ReadWarningBar, AReadingsProgressWindowTakesNoTypedKeyAndEscapeCancelsIt)
+{
+    QTemporaryDir dir;
+    const QString reader = dir.filePath(QStringLiteral("reader")), go = dir.filePath(QStringLiteral("go"));
+    test::writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
+                                             "kill -SEGV $$").arg(go));
+    PictureReading::setReaderPath(reader.toStdString());
+    ProgressWindow::install();
+    QWidget map;
+    map.show();
+    map.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    const auto read = [] {
+        const QByteArray png = test::pngOfSize(8, 8);
+        return PictureReading::readWaiting({std::make_shared<const Bytes>(png.begin(), png.end())}, "Reading \u201cx\u201d")
+            .front();
+    };
+    Qt::Key typed = Qt::Key_Space;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        QWidget* progress = ProgressWindow::shownWindow();
+        if (!progress || !typing.isActive())
+            return;
+        typing.stop();
+        if (typed == Qt::Key_Space) { // as a window manager, or a click, may give it the keyboard
+            progress->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), typed);
+        QFile(go).open(QIODevice::WriteOnly);
+    });
+    typing.start(20);
+    EXPECT_TRUE(read().answered) << "the space cancelled the reading";
+    QFile::remove(go);
+    typed = Qt::Key_Escape;
+    typing.start(20);
+    EXPECT_FALSE(read().answered) << "Escape did not cancel the reading";
+    PictureReading::setReaderPath({});
+}
