@@ -241,14 +241,18 @@ TEST(ReadWarningBar, AReadingsProgressWindowTakesNoTypedKeyAndEscapeCancelsIt)
             EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
         }
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : QApplication::activeWindow(), typed);
-        QFile(go).open(QIODevice::WriteOnly);
+        QTest::keyClick(focus ? focus : typed == Qt::Key_Space ? progress : &map, typed);
+        if (typed == Qt::Key_Space) // the reader answers
+            QFile(go).open(QIODevice::WriteOnly);
     });
     typing.start(20);
     EXPECT_TRUE(read().answered) << "the space cancelled the reading";
     QFile::remove(go);
+    map.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&map));
     typed = Qt::Key_Escape;
     typing.start(20);
     EXPECT_FALSE(read().answered) << "Escape did not cancel the reading";
+    QFile(go).open(QIODevice::WriteOnly); // a reader left behind ends
     PictureReading::setReaderPath({});
 }
