@@ -107,6 +107,11 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        // The window has the keyboard: the keys held go first, and this one follows as any key does.
+        if (event->spontaneous() && ended_ && window_ && window_->isActiveWindow()) {
+            deliver();
+            return false;
+        }
         return hold(event);
     case QEvent::WindowActivate:
         if (ended_ && window_ && watched == window_)
