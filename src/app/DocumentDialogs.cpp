@@ -11,6 +11,7 @@
 #include "document/FileTypes.h"
 #include "kit/Alert.h"
 #include "kit/FileDialogFolders.h"
+#include "kit/HeldKeys.h"
 #include "kit/MessageBar.h"
 #include "kit/PlainText.h"
 #include "platform/Log.h"
@@ -28,7 +29,7 @@ QString patterns(const FileType& type)
 }
 
 // A report that does not wait (Ctrl+Q on it quits as elsewhere), or one that returns once read (a step of the work
-// under way, which a quit would cut short).
+// under way, which a quit would cut short); one that came by itself but finds no message bar does not wait.
 void showReport(QWidget* parent, const QString& objectName, const QString& text, const QString& detail,
                 ReportTiming timing = ReportTiming::atOnce)
 {
@@ -57,6 +58,23 @@ QString partlyReadText(const QString& name)
     return QObject::tr("Part of the file “%1” could not be read.").arg(name);
 }
 
+// A report that came by itself, in the message bar of the document's window (logged, so that it is kept once
+// closed); false when the window has no bar.
+bool showInBar(QWidget* window, const QString& name, const QString& text, const QString& detail)
+{
+    MessageBar* bar = window ? window->findChild<MessageBar*>() : nullptr;
+    if (!bar)
+        return false;
+    bar->showMessage(text, detail);
+    VQ_LOG("showReadWarningInWindow(_:)", "shown in the window of " + name.toStdString() + ": " + bar->text().toStdString());
+    return true;
+}
+
+QString recoveryCopyText(const QString& name)
+{
+    return QObject::tr("The unsaved changes of “%1” could not be kept for recovery.").arg(name);
+}
+
 } // namespace
 
 DocumentDialogs::~DocumentDialogs() = default;
@@ -76,10 +94,17 @@ QString DocumentDialogs::savePanelFilter()
 
 std::vector<std::string> DocumentDialogs::runOpenPanel(QWidget* parent)
 {
+    auto* panel = new QFileDialog(parent, QObject::tr("Open"), FileDialogFolders::startFolder(), openPanelFilter());
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    // The keys typed right after the choice (Return, then at once the map's first keys) are held from then on for
+    // the map that opens, not left to the window the panel goes back to. The X server sends those typed before the
+    // panel went to the panel's window: it stays (hidden) until they are given, else the toolkit drops them.
+    QObject::connect(panel, &QDialog::accepted, [] { HeldKeys::begin(); });
     std::vector<std::string> paths;
-    for (const QString& file :
-         QFileDialog::getOpenFileNames(parent, QObject::tr("Open"), FileDialogFolders::startFolder(), openPanelFilter()))
-        paths.push_back(file.toStdString());
+    if (panel->exec() == QDialog::Accepted)
+        for (const QString& file : panel->selectedFiles())
+            paths.push_back(file.toStdString());
+    HeldKeys::keepWhileHolding(panel);
     if (!paths.empty())
         FileDialogFolders::noteChosenFile(QString::fromStdString(paths.front()));
     return paths;
@@ -161,27 +186,22 @@ void DocumentDialogs::showOpenWarning(QWidget* parent, const QString& name, cons
 
 void DocumentDialogs::showReadWarningInWindow(QWidget* window, const QString& name, const QString& reason)
 {
-    MessageBar* bar = window ? window->findChild<MessageBar*>() : nullptr;
-    if (!bar) {
+    if (!showInBar(window, name, partlyReadText(name), reason))
         showOpenWarning(window, name, reason);
-        return;
-    }
-    bar->showMessage(partlyReadText(name), reason);
-    VQ_LOG("showReadWarningInWindow(_:)", "shown in the window of " + name.toStdString() + ": "
-                                              + bar->text().toStdString());
 }
 
 void DocumentDialogs::showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing)
 {
-    showReport(parent, QStringLiteral("saveFailureMessage"),
-               QObject::tr("The document “%1” could not be saved.").arg(name), reason, timing);
+    const QString text = QObject::tr("The document “%1” could not be saved.").arg(name);
+    if (timing != ReportTiming::byItself || !showInBar(parent, name, text, reason))
+        showReport(parent, QStringLiteral("saveFailureMessage"), text, reason, timing);
 }
 
-void DocumentDialogs::showRecoveryCopyError(QWidget* parent, const QString& name, const QString& reason)
+void DocumentDialogs::showRecoveryCopyError(QWidget* window, const QString& name, const QString& reason)
 {
-    showReport(parent, QStringLiteral("recoveryCopyFailureMessage"),
-               QObject::tr("The unsaved changes of “%1” could not be kept for recovery.").arg(name),
-               QObject::tr("If Velquine ends before they are saved, they are lost.\n%1").arg(reason));
+    const QString detail = QObject::tr("If Velquine ends before they are saved, they are lost.\n%1").arg(reason);
+    if (!showInBar(window, name, recoveryCopyText(name), detail))
+        showReport(window, QStringLiteral("recoveryCopyFailureMessage"), recoveryCopyText(name), detail);
 }
 
 void DocumentDialogs::showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder)

@@ -48,8 +48,11 @@ public:
     // The same told by itself once the window is up: in the window's message bar (MessageBar), which leaves the
     // keys and the window alone; as showOpenWarning in a window without one.
     virtual void showReadWarningInWindow(QWidget* window, const QString& name, const QString& reason);
+    // A save's failure; one that came by itself (ReportTiming::byItself: an automatic save's) is told in the
+    // message bar of the window given, as showReadWarningInWindow is, and the others by a dialog.
     virtual void showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing);
-    virtual void showRecoveryCopyError(QWidget* parent, const QString& name, const QString& reason);
+    // Comes by itself: told in the message bar of the document's window (a dialog without one).
+    virtual void showRecoveryCopyError(QWidget* window, const QString& name, const QString& reason);
     virtual void showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder);
     virtual void showPrintError(QWidget* parent, const QString& name);
 };

@@ -11,6 +11,7 @@
 #include "document/FileTypes.h"
 #include "document/PrintOperation.h"
 #include "document/VQDocument.h"
+#include "kit/HeldKeys.h"
 #include "kit/WindowPlacement.h"
 #include "platform/LongWork.h"
 #include "platform/WindowFrames.h"
@@ -176,6 +177,8 @@ void DocumentWindows::showDocument(const std::shared_ptr<Document>& document)
     window->show();
     window->raise();
     window->activateWindow();
+    if (controller_->isOpening())
+        HeldKeys::deliverTo(window);
 }
 
 void DocumentWindows::bringDocumentForward(Document& document)
@@ -184,6 +187,8 @@ void DocumentWindows::bringDocumentForward(Document& document)
         window->showNormal();
         window->raise();
         window->activateWindow();
+        if (controller_->isOpening())
+            HeldKeys::deliverTo(window);
     }
 }
 
@@ -208,6 +213,16 @@ void DocumentWindows::terminate()
 {
     if (terminateHandler_)
         terminateHandler_();
+}
+
+void DocumentWindows::openingBegan()
+{
+    HeldKeys::begin();
+}
+
+void DocumentWindows::openingEnded()
+{
+    HeldKeys::end();
 }
 
 // ---- Questions ----
@@ -249,8 +264,12 @@ void DocumentWindows::showOpenError(const std::string& path, const std::string& 
 
 void DocumentWindows::showOpenWarning(Document& document, const std::string& path, const std::string& reason)
 {
-    dialogs_->showOpenWarning(parentFor(&document), QFileInfo(QString::fromStdString(path)).fileName(),
-                              QString::fromStdString(reason));
+    // The window has just shown: the keys typed meanwhile are the map's, not a report's.
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    if (QWidget* window = windowFor(document))
+        dialogs_->showReadWarningInWindow(window, name, QString::fromStdString(reason));
+    else
+        dialogs_->showOpenWarning(parentFor(&document), name, QString::fromStdString(reason));
 }
 
 void DocumentWindows::showReadWarningInWindow(Document& document, const std::string& path, const std::string& reason)
@@ -264,12 +283,14 @@ void DocumentWindows::showSaveError(Document& document, const std::string& reaso
     // The fixed text of the failure, then its cause.
     const std::string detail = document.saveErrorDetail();
     const std::string shown = detail.empty() || reason.find(detail) != std::string::npos ? reason : reason + "\n" + detail;
-    dialogs_->showSaveError(parentFor(&document), name(document), QString::fromStdString(shown), timing);
+    // One that came by itself goes to the document's own window (or, with none, a dialog of its own).
+    QWidget* parent = timing == ReportTiming::byItself ? windowFor(document) : parentFor(&document);
+    dialogs_->showSaveError(parent, name(document), QString::fromStdString(shown), timing);
 }
 
 void DocumentWindows::showRecoveryCopyError(Document& document, const std::string& reason)
 {
-    dialogs_->showRecoveryCopyError(parentFor(&document), name(document), QString::fromStdString(reason));
+    dialogs_->showRecoveryCopyError(windowFor(document), name(document), QString::fromStdString(reason));
 }
 
 void DocumentWindows::showRecoveredCopiesLeft(std::size_t count, const std::string& folder)

@@ -59,6 +59,9 @@ public:
     void closeDocumentWindow(Document& document) override;
     void documentStateChanged(Document& document) override;
     void terminate() override;
+    // The keys typed during an open are held for the window it shows (HeldKeys).
+    void openingBegan() override;
+    void openingEnded() override;
     std::vector<std::string> runOpenPanel() override;
     std::optional<std::string> runSavePanel(Document& document, const std::string& suggestedName) override;
     SaveChangesAnswer askToSaveChanges(Document& document, bool quitting) override;

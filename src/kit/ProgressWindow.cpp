@@ -1,11 +1,11 @@
 #include "kit/ProgressWindow.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -16,6 +16,41 @@ namespace velquine {
 namespace {
 
 ProgressWindow* installed = nullptr;
+
+// The keys of what the wait offers, typed in any window of the program (the progress window never takes the
+// keyboard): Escape and Ctrl+W press Cancel, Ctrl+Q asks to quit. Filtered ahead of the wait's own filter, which
+// drops every other window's input. The shortcut check before a key press is answered as the key's own, so that
+// no window's command takes the key; the press then acts.
+class OfferKeys : public QObject {
+public:
+    OfferKeys(QWidget* window, QPushButton* cancel, std::function<void()> quit)
+        : QObject(window), cancel_(cancel), quit_(std::move(quit))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool cancels = cancel_ && (key->key() == Qt::Key_Escape || key->matches(QKeySequence::Close));
+        const bool quits = quit_ && key->matches(QKeySequence::Quit);
+        if (!cancels && !quits)
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress && cancels)
+            cancel_->click();
+        else if (event->type() == QEvent::KeyPress)
+            quit_();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> cancel_;
+    std::function<void()> quit_;
+};
 
 } // namespace
 
@@ -44,6 +79,9 @@ void ProgressWindow::show(const std::string& what, const LongWork::Offer& offer)
     window->setObjectName(QStringLiteral("ProgressWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QApplication::applicationDisplayName());
+    // It takes no typed keys: the keyboard stays where it was, and Cancel is pressed by a click or by OfferKeys.
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(window);
     // It names maps and files.
     QLabel* label = plainLabel(QString::fromStdString(what), window);
@@ -57,6 +95,8 @@ void ProgressWindow::show(const std::string& what, const LongWork::Offer& offer)
     if (offer.cancel) {
         auto* cancel = new QPushButton(QObject::tr("Cancel"), window);
         cancel->setObjectName(QStringLiteral("ProgressCancel"));
+        cancel->setFocusPolicy(Qt::NoFocus);
+        cancel->setAutoDefault(false);
         layout->addWidget(cancel, 0, Qt::AlignRight);
         // Pressed once: the work stops as soon as it can.
         QObject::connect(cancel, &QPushButton::clicked, window, [cancel, function = offer.cancel] {
@@ -65,11 +105,9 @@ void ProgressWindow::show(const std::string& what, const LongWork::Offer& offer)
             cancel->setEnabled(false);
             function();
         });
-        for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
-            QObject::connect(new QShortcut(keys, window), &QShortcut::activated, cancel, &QPushButton::click);
     }
-    if (offer.quit)
-        QObject::connect(new QShortcut(QKeySequence::Quit, window), &QShortcut::activated, window, offer.quit);
+    if (offer.any())
+        new OfferKeys(window, window->findChild<QPushButton*>(QStringLiteral("ProgressCancel")), offer.quit);
     window->adjustSize();
     if (over)
         window->move(over->geometry().center() - window->rect().center());

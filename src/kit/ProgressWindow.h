@@ -2,8 +2,10 @@
 
 // The progress window of long work (LongWork): a small window over the active one that says what the program
 // is doing, with a bar that moves while it does, shown once the work has taken a second and gone when it ends.
-// It takes no input, unless the work offers a way out: then it has a Cancel button (Escape and Ctrl+W press it)
-// and takes Ctrl+Q as a quit asked for once the work has ended.
+// It takes no input, unless the work offers a way out: then it has a Cancel button (a click, Escape and Ctrl+W
+// press it) and takes Ctrl+Q as a quit asked for once the work has ended. It never takes the keyboard: it shows
+// without being activated and no button of it has the focus, so typed keys never press Cancel; those keys it
+// takes, it takes from whatever window they were typed in.
 
 #include <QPointer>
 #include <QWidget>

@@ -57,11 +57,16 @@ std::string untitledName(int number)
 // Counts an open under way; at the end of the last one, what waited for it runs.
 class OpeningScope {
 public:
-    explicit OpeningScope(DocumentController& controller) : controller_(controller) { ++controller_.opening_; }
+    explicit OpeningScope(DocumentController& controller) : controller_(controller)
+    {
+        if (controller_.opening_++ == 0)
+            controller_.host_.openingBegan();
+    }
     ~OpeningScope()
     {
         if (--controller_.opening_ > 0)
             return;
+        controller_.host_.openingEnded();
         for (std::function<void()>& action : std::exchange(controller_.afterOpening_, {}))
             action();
     }
@@ -231,7 +236,10 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& path, 
 
 void DocumentController::openDocument()
 {
-    for (const std::string& path : host_.runOpenPanel())
+    const std::vector<std::string> paths = host_.runOpenPanel();
+    // One open from the panel's choice to the last window shown (none, when nothing was chosen).
+    const OpeningScope opening(*this);
+    for (const std::string& path : paths)
         openDocumentWithContentsOfURL(path);
 }
 

@@ -30,7 +30,7 @@
 // in it (Ctrl+Q), and whatever whenNotOpening() is given meanwhile (the program's end on a signal), is done once
 // the open has ended, its window shown or not. Such a quit ends the open sooner: the map's pictures stop being
 // read. The other maps' readings stop only once the quit is decided, so that a quit the user cancels leaves them
-// going. What a read leaves out that is known only once the window is up is told in the window, by itself.
+// going. What a read leaves out is told in the window, by itself, which the user may be typing in by then.
 //
 // Closing: the window asks shouldCloseDocument() before it closes and tells documentWindowClosed() once it
 // has; the last document's window closing quits the program.
@@ -66,9 +66,10 @@ namespace velquine {
 
 enum class SaveChangesAnswer { save, dontSave, cancel };
 
-// How a report is shown: at once while the program goes on, or waiting until the user has read it, as before a
-// question that would otherwise cover it.
-enum class ReportTiming { atOnce, untilRead };
+// How a report is shown: at once while the program goes on, waiting until the user has read it, as before a
+// question that would otherwise cover it, or, for one that came by itself (an automatic save's), in the
+// document's window without taking the keys.
+enum class ReportTiming { atOnce, untilRead, byItself };
 
 class DocumentControllerHost {
 public:
@@ -87,6 +88,10 @@ public:
     virtual void documentStateChanged(Document& document) = 0;
     // Ends the program (after every document was closed).
     virtual void terminate() = 0;
+    // An open begins (files chosen in the open panel, a file read, the copies of a start reopened), and it has ended,
+    // its windows shown or brought forward, or not: the keys the user types meanwhile are for the last of them.
+    virtual void openingBegan() {}
+    virtual void openingEnded() {}
 
     // Questions and reports.
     virtual std::vector<std::string> runOpenPanel() = 0;
@@ -95,13 +100,14 @@ public:
     virtual bool askToOverwriteChangedFile(Document& document) = 0;
     virtual bool askToRevert(Document& document) = 0;
     virtual void showOpenError(const std::string& path, const std::string& reason) = 0;
-    // Tells that the file at path, now open as the document, could only partly be read (Document::readWarning()).
+    // Tells that the file at path, now open as the document, could only partly be read (Document::readWarning()):
+    // the window is up by then and the user may be typing in it, so it is told as showReadWarningInWindow is.
     virtual void showOpenWarning(Document& document, const std::string& path, const std::string& reason) = 0;
     // The same for what is known only once the window is up (pictures read beside it): it comes by itself while
     // the user may be typing, so it is told in the document's window without taking the keys.
     virtual void showReadWarningInWindow(Document& document, const std::string& path, const std::string& reason) = 0;
     virtual void showSaveError(Document& document, const std::string& reason, ReportTiming timing) = 0;
-    // The document's unsaved changes could not be copied for recovery.
+    // The document's unsaved changes could not be copied for recovery (this comes by itself, as the previous).
     virtual void showRecoveryCopyError(Document& document, const std::string& reason) = 0;
     // More copies of unsaved changes than a start reopens are kept in the folder: the count of those left.
     virtual void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) = 0;

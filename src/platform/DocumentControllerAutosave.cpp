@@ -68,7 +68,7 @@ void DocumentController::autosaveTimerFired(Document& document)
                                                SaveOperation::autosaveInPlace, &error))) {
             VQ_LOG("autosave()", error.value_or(""));
             if (autosaveErrorShown_.insert(&document).second)
-                host_.showSaveError(document, error.value_or(""), ReportTiming::atOnce);
+                host_.showSaveError(document, error.value_or(""), ReportTiming::byItself);
         }
     }
     // What the file will not hold (no file, a failed save, a change under way) is copied.
@@ -102,7 +102,7 @@ void DocumentController::autosaveTimerFired(Document& document)
                 } else {
                     VQ_LOG("autosave()", save->error.value_or(""));
                     if (autosaveErrorShown_.insert(&document).second) // once until a save works again
-                        host_.showSaveError(document, save->error.value_or(""), ReportTiming::atOnce);
+                        host_.showSaveError(document, save->error.value_or(""), ReportTiming::byItself);
                 }
             }
             if (outcome->copied)

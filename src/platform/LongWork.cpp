@@ -86,6 +86,7 @@ struct BusyState {
     std::vector<std::function<void()>> afterBusy;
     std::unique_ptr<LongWork::ProgressIndicator> indicator;
     std::unique_ptr<QTimer> progressTimer;
+    LongWork::KeyHolder keyHolder;
 };
 
 BusyState& busyState()
@@ -139,7 +140,11 @@ protected:
         if (!isUserInput(event->type()))
             return false;
         const BusyState& state = busyState();
-        return !(state.indicator && state.indicator->takesInput(watched));
+        if (state.indicator && state.indicator->takesInput(watched))
+            return false;
+        if (state.keyHolder)
+            state.keyHolder(watched, event);
+        return true;
     }
 };
 
@@ -355,6 +360,11 @@ const std::function<void()>& LongWork::quitCommand()
 void LongWork::setQuitCommand(std::function<void()> command)
 {
     installedQuitCommand() = std::move(command);
+}
+
+void LongWork::setKeyHolder(KeyHolder holder)
+{
+    busyState().keyHolder = std::move(holder);
 }
 
 void LongWork::setProgressIndicator(std::unique_ptr<ProgressIndicator> indicator)

@@ -19,7 +19,8 @@
 //
 // A wait may offer the user a way out (Offer): to cancel the work, or to end the program once it has ended. The
 // progress window then takes the user's input, and only it: the input meant for every other window is dropped
-// until the wait is over. A cancelled job goes on until its work stops: work that can stop early asks
+// until the wait is over, but for the keys a holder set (setKeyHolder) keeps to give later to the window they are
+// meant for (the keys typed while a map opens, for its window). A cancelled job goes on until its work stops: work that can stop early asks
 // cancelled() now and then and throws Cancelled.
 
 #include <chrono>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 
+class QEvent;
 class QObject;
 
 namespace velquine {
@@ -116,6 +118,10 @@ public:
     static constexpr std::chrono::milliseconds pauseInterval{25};
 
     static void setProgressIndicator(std::unique_ptr<ProgressIndicator> indicator);
+
+    // Sees the input an offering wait drops (not meant for the progress window), and may keep a key of it for later.
+    using KeyHolder = std::function<void(QObject* target, QEvent* event)>;
+    static void setKeyHolder(KeyHolder holder);
 
     // The program's own Quit command, for a wait that offers the user to quit (Offer::quit) and runs it once no
     // wait is under way (whenNotBusy). Empty, and so not offered, until the program installs one.

@@ -868,11 +868,13 @@ TEST(EndToEnd, AFullDataFolderCostsNoSaveAndAFailedRecoveryCopyIsShown)
     const QString untitled = app.waitForWindow(QStringLiteral("Untitled"));
     ASSERT_FALSE(untitled.isEmpty()) << app.output().toStdString();
     typeRootNode(untitled, QStringLiteral("Plan"));
-    const QString report = app.waitForWindow(QStringLiteral("Velquine"));
-    ASSERT_FALSE(report.isEmpty()) << app.output().toStdString();
+    // In the window's message bar: it came by itself.
     EXPECT_TRUE(app.waitForOutput(QStringLiteral("the unsaved changes of Untitled could not be copied")));
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("shown in the window of Untitled: The unsaved changes of "
+                                                 "\u201cUntitled\u201d could not be kept for recovery.")))
+        << app.output().toStdString();
+    RunningApp::settle();
     RunningApp::screenshot("end-to-end-recovery-copy-failed.png");
-    RunningApp::keys(report, {QStringLiteral("Return")});
 
     const QString saved = app.saveWithCtrlS(untitled, home.filePath(QStringLiteral("Plan")), nullptr);
     ASSERT_FALSE(saved.isEmpty()) << app.output().toStdString();
@@ -1120,6 +1122,64 @@ TEST(EndToEnd, AReportThatComesByItselfLeavesTheKeysToTheTitleBeingTyped)
     for (const Node& node : nodesOfFile(map))
         titles.push_back(node.title);
     EXPECT_TRUE(contains(titles, title.toStdString())) << title.toStdString();
+}
+
+// With a map in front, Ctrl+O of another, then Return in the open panel and at once, in the same batch, Tab and a
+// title: the title is saved whole as a new child of the opened map's selected root, and no other title changes.
+// Twice: a map whose pictures are refused at once (told in its window's message bar), then a map of no pictures.
+TEST(EndToEnd, ATitleTypedAtOnceAfterAnOpenIsTheOpenedMapsNewChild)
+{
+    QTemporaryDir home;
+    const QString front = home.filePath(QStringLiteral("Front.radovudo"));
+    const QString refused = home.filePath(QStringLiteral("Refused.radovudo"));
+    const QString plain = home.filePath(QStringLiteral("Plain.radovudo"));
+    writeSmallMap(front);
+    writeMapOfPictures(refused, std::vector<QByteArray>(3, QByteArray("no picture")), {}, true);
+    writeMapOfPictures(plain, {}, {}, true);
+    const auto titlesOf = [](const QString& map) {
+        std::vector<std::pair<std::string, std::string>> titles; // each node's title and its parent's
+        const std::vector<Node> nodes = nodesOfFile(map);
+        for (const Node& node : nodes) {
+            const auto parent = std::find_if(nodes.begin(), nodes.end(),
+                                             [&](const Node& other) { return node.parentUID == other.uid; });
+            titles.emplace_back(node.title, parent == nodes.end() ? "" : parent->title);
+        }
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    const auto frontTitles = titlesOf(front);
+    RunningApp app(home.path());
+    app.start({front});
+    const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
+    ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
+    QStringList title{QStringLiteral("shift+t")};
+    for (const QChar letter : QStringLiteral("yped at once"))
+        title << (letter == u' ' ? QStringLiteral("space") : QString(letter));
+    for (const QString& map : {refused, plain}) {
+        auto expected = titlesOf(map);
+        expected.emplace_back("Typed at once", "Pictures");
+        std::sort(expected.begin(), expected.end());
+        RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
+        const QString panel = app.waitForWindow(QStringLiteral("Open"));
+        ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
+        RunningApp::type(panel, map);
+        RunningApp::keysAtOnce(panel, QStringList{QStringLiteral("Return"), QStringLiteral("Tab")} + title);
+        const QString name = QFileInfo(map).fileName();
+        const QString opened = app.waitForWindow(name + u'*'); // the new child is there
+        ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
+        if (map == refused) {
+            EXPECT_TRUE(app.waitForOutput(barReportOf(map))) << app.output().toStdString();
+            RunningApp::settle();
+            RunningApp::screenshot("end-to-end-keys-after-an-open.png");
+        }
+        RunningApp::keys(opened, {QStringLiteral("Return")});
+        EXPECT_TRUE(app.waitForWindowGone(name + u'*')) << "saved automatically";
+        EXPECT_EQ(titlesOf(map), expected) << name.toStdString();
+        EXPECT_EQ(titlesOf(front), frontTitles);
+    }
+    RunningApp::keys(frontWindow, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+    EXPECT_EQ(titlesOf(front), frontTitles);
 }
 
 namespace {

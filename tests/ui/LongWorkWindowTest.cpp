@@ -38,6 +38,7 @@
 #include "editor/EditorPanes.h"
 #include "exportui/ExportWindowController.h"
 #include "ExportWindowSupport.h"
+#include "kit/MessageBar.h"
 #include "kit/ProgressWindow.h"
 #include "OpenedMapWindow.h"
 #include "platform/UndoManager.h"
@@ -342,7 +343,13 @@ TEST_F(LongWorkWindowTest, AnAutomaticSaveThatFailsOnTheWorkerIsReportedAndTheMa
     VQDocument& document = openMap("Plan.radovudo", {"Root"});
     windows.gate.failure = "No space left on device";
     addNode(document, "Not saved");
-    EXPECT_EVENTUALLY(reportText("saveFailureMessage").contains(QStringLiteral("No space left on device")));
+    // Told in the window's message bar, which takes no key: the save came by itself.
+    MessageBar* bar = windows.windowFor(document)->findChild<MessageBar*>();
+    EXPECT_EVENTUALLY(bar->isVisible());
+    EXPECT_TRUE(bar->text().startsWith(QStringLiteral("The document \u201cPlan.radovudo\u201d could not be saved.\n"
+                                                      "No space left on device")))
+        << bar->text().toStdString();
+    EXPECT_EQ(reportText("saveFailureMessage"), QString());
     EXPECT_TRUE(document.isDocumentEdited());
     EXPECT_EQ(windows.windowFor(document)->windowTitle(), QStringLiteral("Plan.radovudo*"));
     EXPECT_EQ(titlesInFile(path("Plan.radovudo")), std::vector<std::string>{"Root"});

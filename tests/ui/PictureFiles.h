@@ -38,9 +38,9 @@ inline QByteArray pngOfSize(quint32 width, quint32 height)
 }
 
 // A map of a root with a child for each picture, written by the program's own document code, the pictures stored
-// as the bytes given; the children titled "Picture 1" and on, or as given.
+// as the bytes given; the children titled "Picture 1" and on, or as given; the root selected when asked.
 inline void writeMapOfPictures(const QString& path, const std::vector<QByteArray>& pictures,
-                               const std::vector<std::string>& titles = {})
+                               const std::vector<std::string>& titles = {}, bool rootSelected = false)
 {
     const std::shared_ptr<VQDocument> document = DocumentFactory::makeUntitledDocument();
     document->beginEditingSession("Pictures");
@@ -53,6 +53,8 @@ inline void writeMapOfPictures(const QString& path, const std::vector<QByteArray
         document->updateNodes({*child}, NodeUpdateOperation::imageSet, false);
     }
     document->commitEditingSession();
+    if (rootSelected)
+        document->projectForLoading().setSelectedNodes({root});
     std::optional<std::string> error;
     ASSERT_TRUE(document->writeToURL(path.toStdString(), std::string(VQDocument::documentType), &error))
         << error.value_or("");

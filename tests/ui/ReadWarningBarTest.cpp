@@ -1,24 +1,33 @@
 // A quit asked for during a map's open stops that open's pictures at once; cancelled, it leaves the other maps
 // reading, and the report of their pictures, come by itself, shows in their message bar. The stand-in reader
-// waits until the test lets it go, then fails on each picture.
+// waits until the test lets it go, then fails on each picture. The report known at the open shows in the bar too,
+// and the keys typed while a map opens go to it, the progress window taking none but its own.
 
 #include "support/QtWait.h"
 
 #include <gtest/gtest.h>
 
-#include <QShortcut>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "app/DocumentCommands.h"
 #include "app/DocumentWindows.h"
 #include "editor/EditorPanes.h"
 #include "editor/MindMapEditorWindowController.h"
+#include "kit/HeldKeys.h"
 #include "kit/MessageBar.h"
 #include "kit/ProgressWindow.h"
 #include "kit/SystemColors.h"
 #include "platform/PictureReading.h"
+#include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "PictureFiles.h"
 #include "UiTestSupport.h"
@@ -57,15 +66,13 @@ TEST(ReadWarningBar, ACancelledQuitLeavesTheOtherMapsReadingAndTheirReportComesT
     };
     windows.controller().newDocument()->updateChangeCount(DocumentChange::done);
     VQDocument& first = openMap("First.radovudo", 4);
-    // Ctrl+Q in the progress window of the second map's open; the question it leads to is cancelled.
+    // Ctrl+Q typed while the progress window of the second map's open shows; the question it leads to is cancelled.
     QTimer quit;
     QObject::connect(&quit, &QTimer::timeout, [&] {
-        QWidget* progress = ProgressWindow::shownWindow();
-        for (QShortcut* shortcut : progress ? progress->findChildren<QShortcut*>() : QList<QShortcut*>())
-            if (shortcut->key() == QKeySequence(QKeySequence::Quit) && quit.isActive()) {
-                quit.stop();
-                emit shortcut->activated();
-            }
+        if (ProgressWindow::shownWindow() && quit.isActive()) {
+            quit.stop();
+            QTest::keyClick(windows.windowFor(first), Qt::Key_Q, Qt::ControlModifier);
+        }
     });
     quit.start(20);
     VQDocument& second = openMap("Second.radovudo", 2);
@@ -84,5 +91,168 @@ TEST(ReadWarningBar, ACancelledQuitLeavesTheOtherMapsReadingAndTheirReportComesT
     test::saveScreenshot(window, QStringLiteral("message-bar-dark"));
     bar->closeButton()->click();
     EXPECT_FALSE(bar->isVisible());
+    PictureReading::setReaderPath({});
+}
+
+namespace {
+
+// The program's windows, whose opens wait on the worker until the test lets them go (at most 20 s).
+struct HeldOpenWindows : DocumentWindows {
+    std::atomic<bool> open = true;
+    std::shared_ptr<Document> makeDocument(const std::string& path) override
+    {
+        for (int waited = 0; !open && waited < 2000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the worker's wait for the test
+        return DocumentWindows::makeDocument(path);
+    }
+};
+
+std::vector<std::string> titles(const VQDocument& document)
+{
+    std::vector<std::string> all;
+    for (const auto& [uid, node] : document.project().graph.nodeBin())
+        all.push_back(node.title);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// Types into whatever has the keyboard, as a keyboard does.
+void typeToFocus(QWidget* fallback, const QString& keys)
+{
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+    for (const QChar key : keys)
+        if (key == u'\t')
+            QTest::keyClick(focus, Qt::Key_Tab);
+        else
+            QTest::keyClick(focus, key.toLatin1());
+}
+
+} // namespace
+
+// With a map in front, a map whose pictures are refused at once is opened; while its progress window shows, Tab and
+// a title are typed at the front map, then at the progress window given the keyboard. The progress window takes
+// none of them (its Cancel has no focus, and the space does not press it): they make the new child of the opened map once its window shows, the report of its pictures is in its message bar, and the
+// front map is unchanged. Escape typed during the next open cancels it, and the keys typed meanwhile are dropped.
+TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsInItsBar)
+{
+    ScopedStandardUserDefaults settings;
+    QTemporaryDir dir;
+    ProgressWindow::install();
+    HeldOpenWindows windows;
+    windows.setDialogs(std::make_unique<DocumentDialogs>());
+    windows.setWindowMaker([](const std::shared_ptr<VQDocument>& document, const QString& title, DocumentWindows& w) {
+        return new MindMapEditorWindowController(document, title, std::make_unique<DocumentCommands>(document, w));
+    });
+    const auto openMap = [&](const char* name, std::vector<QByteArray> pictures) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        test::writeMapOfPictures(path, pictures, {}, true);
+        return std::static_pointer_cast<VQDocument>(windows.controller().openDocumentWithContentsOfURL(path.toStdString()));
+    };
+    const std::shared_ptr<VQDocument> front = openMap("Front.radovudo", {});
+    ASSERT_TRUE(front);
+    QWidget* frontWindow = windows.windowFor(*front);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frontWindow));
+    const std::vector<std::string> frontTitles = titles(*front);
+
+    // Keys typed once the progress window shows, then the open let go.
+    QString typed;
+    QWidget* active = frontWindow;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (!ProgressWindow::shownWindow() || !typing.isActive())
+            return;
+        typing.stop();
+        EXPECT_EQ(QApplication::activeWindow(), active) << "the progress window took the keyboard";
+        typeToFocus(active, typed.left(6));
+        // Given the keyboard (by a window manager, or a click), it leaves no button with the focus.
+        QWidget* progress = ProgressWindow::shownWindow();
+        progress->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
+        typeToFocus(progress, typed.mid(6));
+        windows.open = true;
+    });
+    windows.open = false;
+    typed = QStringLiteral("\tTyped at once");
+    typing.start(20);
+    const std::shared_ptr<VQDocument> refused = openMap("Refused.radovudo", std::vector<QByteArray>(3, "no picture"));
+    ASSERT_TRUE(refused) << "the open was cancelled";
+    QWidget* window = windows.windowFor(*refused);
+    EXPECT_EVENTUALLY(!HeldKeys::holding());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EVENTUALLY(std::ranges::count(titles(*refused), "Typed at once") == 1);
+    EXPECT_EQ(titles(*refused).size(), 5u);
+    EXPECT_EQ(titles(*front), frontTitles);
+    MessageBar* bar = window->findChild<MessageBar*>();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Part of the file \u201cRefused.radovudo\u201d could not be read.")))
+        << bar->text().toStdString();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible()) << widget->objectName().toStdString();
+    test::saveScreenshot(window, QStringLiteral("message-bar-at-the-open"));
+
+    // Escape cancels the next open; the letters typed before it go nowhere.
+    const std::vector<std::string> refusedTitles = titles(*refused);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    active = window;
+    windows.open = false;
+    typed = QStringLiteral(" x\t");
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (!typing.isActive())
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : active, Qt::Key_Escape);
+    });
+    typing.start(20);
+    EXPECT_FALSE(openMap("Cancelled.radovudo", {}));
+    EXPECT_EQ(windows.windows().size(), 2u);
+    EXPECT_EVENTUALLY(!HeldKeys::holding());
+    RunLoop::drain(); // a key wrongly kept would be delivered by a call posted at the open's end
+    EXPECT_EQ(titles(*refused), refusedTitles);
+    EXPECT_EQ(titles(*front), frontTitles);
+}
+
+// A pasted or chosen picture's reading: its progress window, even given the keyboard, has no button with the focus,
+// so a space typed then presses nothing and the picture is answered; Escape typed in the map's window cancels the
+// next reading.
+TEST(ReadWarningBar, AReadingsProgressWindowTakesNoTypedKeyAndEscapeCancelsIt)
+{
+    QTemporaryDir dir;
+    const QString reader = dir.filePath(QStringLiteral("reader")), go = dir.filePath(QStringLiteral("go"));
+    test::writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
+                                             "kill -SEGV $$").arg(go));
+    PictureReading::setReaderPath(reader.toStdString());
+    ProgressWindow::install();
+    QWidget map;
+    map.show();
+    map.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    const auto read = [] {
+        const QByteArray png = test::pngOfSize(8, 8);
+        return PictureReading::readWaiting({std::make_shared<const Bytes>(png.begin(), png.end())}, "Reading \u201cx\u201d")
+            .front();
+    };
+    Qt::Key typed = Qt::Key_Space;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        QWidget* progress = ProgressWindow::shownWindow();
+        if (!progress || !typing.isActive())
+            return;
+        typing.stop();
+        if (typed == Qt::Key_Space) { // as a window manager, or a click, may give it the keyboard
+            progress->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : typed == Qt::Key_Space ? progress : &map, typed);
+        if (typed == Qt::Key_Space) // the reader answers
+            QFile(go).open(QIODevice::WriteOnly);
+    });
+    typing.start(20);
+    EXPECT_TRUE(read().answered) << "the space cancelled the reading";
+    QFile::remove(go);
+    map.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&map));
+    typed = Qt::Key_Escape;
+    typing.start(20);
+    EXPECT_FALSE(read().answered) << "Escape did not cancel the reading";
+    QFile(go).open(QIODevice::WriteOnly); // a reader left behind ends
     PictureReading::setReaderPath({});
 }
