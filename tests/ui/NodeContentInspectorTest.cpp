@@ -486,6 +486,9 @@ TEST_F(NodeContentInspectorTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAtOn
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, {});
         QApplication::sendEvent(pane->imageWell(), &drop);
         EXPECT_LT(took.elapsed(), 2000) << path.toStdString();
+        if (path == fifo)
+            test::saveScreenshot(window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage")),
+                                 QStringLiteral("image-well-pipe-refused"));
         refusedWith(QFileInfo(path).fileName(), reason);
 
         took.restart();
