@@ -1,17 +1,18 @@
 // Dropping onto the canvas: images, image files and text. An item dropped on a node becomes that node's image;
 // items dropped on empty canvas become new image nodes at the drop point. Files are read only from local file
-// URLs; a file that is neither a readable image nor text is passed over with a log line. A picture is never
-// decoded here: the picture reader reads its bytes, and the user is told why one it refuses cannot be used.
+// URLs, as every picture file is (PictureFile: regular files within a bound), all those of one drop in one wait
+// that one cancel ends; a file that is neither a readable image nor text is passed over with a log line. A
+// picture is never decoded here: the picture reader reads its bytes, and the user is told why a file or picture
+// refused cannot be used.
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -36,8 +37,6 @@ using DroppedObject = std::variant<std::monostate, Image, std::string>;
 
 constexpr double droppedTextFontSize = 64;
 constexpr double nodeImageBox = 1024;
-// Larger files are not read: no image or text worth dropping on a node is this big.
-constexpr qint64 maxDroppedFileSize = 256LL * 1024 * 1024;
 constexpr qint64 maxDroppedTextFileSize = 1024 * 1024;
 
 // What was dropped that cannot be used, and why, for the user: a file's name (empty for a picture dropped as
@@ -60,37 +59,60 @@ void logSkipped(const QUrl& url, const char* why)
              "skipped dropped item " + url.toDisplayString().toStdString() + ": " + why);
 }
 
-// A local file read as an image, else as UTF-8 text; nothing (logged, and told when the reader refused it) for
-// anything else.
-DroppedObject objectFromURL(const QUrl& url, Refusals& refusals)
+// The bytes as text, when they are a short UTF-8 text.
+std::optional<std::string> textOf(const Bytes& bytes)
 {
-    if (!url.isLocalFile()) {
-        logSkipped(url, "not a local file");
+    if (bytes.empty() || bytes.size() > std::size_t(maxDroppedTextFileSize)
+        || std::find(bytes.begin(), bytes.end(), std::uint8_t(0)) != bytes.end())
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (decoder.hasError() || text.trimmed().isEmpty())
+        return std::nullopt;
+    return text.toStdString();
+}
+
+// The dropped files, each read as an image, else as UTF-8 text; nothing (logged, and told when the file or the
+// picture was refused) for anything else. They are read in one wait that one cancel ends, and then the drop
+// brings nothing.
+std::vector<DroppedObject> objectsFromURLs(const QList<QUrl>& urls, Refusals& refusals)
+{
+    std::vector<DroppedObject> objects(std::size_t(urls.size()));
+    std::vector<std::string> paths;
+    std::vector<std::size_t> places;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (!urls[i].isLocalFile()) {
+            logSkipped(urls[i], "not a local file");
+            continue;
+        }
+        paths.push_back(urls[i].toLocalFile().toStdString());
+        places.push_back(std::size_t(i));
+    }
+    // On the wait's worker, each file in its turn.
+    std::vector<std::string> reasons(paths.size());
+    const bool whole = PictureReading::readFilesWaiting(
+        paths, paths.size() > 1 ? "Reading the dropped files\u2026" : "Reading the dropped picture\u2026",
+        [&](std::size_t index, PictureRead read, const Bytes& bytes) {
+            DroppedObject& object = objects[places[index]];
+            if (read.image)
+                object = std::move(*read.image);
+            else if (std::optional<std::string> text = textOf(bytes))
+                object = std::move(*text);
+            else
+                reasons[index] = PictureReading::reasonNotShown(read);
+            return true;
+        });
+    if (!whole)
         return {};
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const QUrl& url = urls[qsizetype(places[index])];
+        if (!std::holds_alternative<std::monostate>(objects[places[index]]))
+            continue;
+        logSkipped(url, "neither an image nor text");
+        if (!reasons[index].empty())
+            refusals.emplace_back(url.fileName(), reasons[index]);
     }
-    const QFileInfo info(url.toLocalFile());
-    if (!info.isFile() || info.size() > maxDroppedFileSize) {
-        logSkipped(url, info.isFile() ? "file too large" : "not a readable file");
-        return {};
-    }
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        logSkipped(url, "not a readable file");
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    Refusals refused;
-    if (auto image = readPicture(Bytes(bytes.begin(), bytes.end()), info.fileName(), refused))
-        return *image;
-    if (bytes.size() <= maxDroppedTextFileSize && !bytes.contains('\0')) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(bytes);
-        if (!decoder.hasError() && !text.trimmed().isEmpty())
-            return text.toStdString();
-    }
-    logSkipped(url, "neither an image nor text");
-    refusals.insert(refusals.end(), refused.begin(), refused.end());
-    return {};
+    return objects;
 }
 
 // The dropped items in the order read; per item the first kind that reads it wins: image, colour (never
@@ -99,19 +121,18 @@ std::vector<DroppedObject> readDroppedObjects(const QMimeData& data, Refusals& r
 {
     if (const QImage pixels = Pasteboard::ownPixels(data); !pixels.isNull())
         return {Image(pixels)};
-    if (std::optional<Bytes> picture = Pasteboard::offeredPicture(data)) {
+    std::string tooLarge;
+    if (std::optional<Bytes> picture = Pasteboard::offeredPicture(data, &tooLarge)) {
         if (auto image = readPicture(std::move(*picture), QString(), refusals))
             return {*image};
+    } else if (!tooLarge.empty()) {
+        refusals.emplace_back(QString(), tooLarge);
     }
     if (data.hasColor())
         return {DroppedObject{}};
     // A file drag usually carries the paths as text as well: the files themselves are what was dropped.
-    if (data.hasUrls()) {
-        std::vector<DroppedObject> objects;
-        for (const QUrl& url : data.urls())
-            objects.push_back(objectFromURL(url, refusals));
-        return objects;
-    }
+    if (data.hasUrls())
+        return objectsFromURLs(data.urls(), refusals);
     if (data.hasText())
         return {data.text().toStdString()};
     return {};

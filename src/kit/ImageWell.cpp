@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -48,15 +47,29 @@ void ImageWell::setNotShownText(const QString& text)
 
 Image::Decoding ImageWell::decodeFile(const QString& path)
 {
-    return Image::decodingOf(PictureReading::readWaiting(
-        [path]() -> std::optional<Bytes> {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return std::nullopt;
-            const QByteArray bytes = file.readAll();
-            return Bytes(bytes.begin(), bytes.end());
-        },
-        QObject::tr("Reading “%1”").arg(QFileInfo(path).fileName()).toStdString()));
+    return decodeFiles({path}, QObject::tr("Reading “%1”").arg(QFileInfo(path).fileName()).toStdString());
+}
+
+Image::Decoding ImageWell::decodeFiles(const QStringList& paths, const std::string& what)
+{
+    std::vector<std::string> files;
+    for (const QString& path : paths)
+        files.push_back(path.toStdString());
+    // The first picture read, else the first file's answer; one wait for them all.
+    PictureRead first;
+    std::optional<PictureRead> picture;
+    const bool whole = PictureReading::readFilesWaiting(files, what, [&](std::size_t, PictureRead read, const Bytes&) {
+        if (read.image) {
+            picture = std::move(read);
+            return false;
+        }
+        if (!first.answered)
+            first = std::move(read);
+        return true;
+    });
+    if (!whole)
+        return {}; // cancelled
+    return Image::decodingOf(picture ? std::move(*picture) : std::move(first));
 }
 
 std::optional<Image> ImageWell::imageFromFile(const QString& path)
@@ -80,22 +93,21 @@ Image::Decoding ImageWell::decodeMimeData(const QMimeData* data, const std::stri
         return own;
     }
     // Taken from the data before the wait, in which a clipboard's data may be replaced.
-    if (std::optional<Bytes> picture = Pasteboard::offeredPicture(*data))
+    std::string tooLarge;
+    if (std::optional<Bytes> picture = Pasteboard::offeredPicture(*data, &tooLarge))
         return Image::decodingOf(
             PictureReading::readWaiting({std::make_shared<const Bytes>(std::move(*picture))}, what).front());
-    Image::Decoding first;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        Image::Decoding decoded = decodeFile(url.toLocalFile());
-        if (decoded.image)
-            return decoded;
-        if (!decoded.answered)
-            return {}; // cancelled
-        if (!first.answered)
-            first = std::move(decoded);
+    if (!tooLarge.empty()) {
+        PictureRead refused;
+        refused.answered = true;
+        refused.refusal = tooLarge;
+        return Image::decodingOf(std::move(refused));
     }
-    return first;
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile());
+    return paths.isEmpty() ? Image::Decoding() : decodeFiles(paths, what);
 }
 
 void ImageWell::showRefused(QWidget* window, const QString& name, const QString& reason)

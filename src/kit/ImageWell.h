@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QFrame>
+#include <QStringList>
 
 #include "platform/Image.h"
 
@@ -39,6 +40,9 @@ public:
     // more than the bounds allow comes with the reason). The file is read and decoded on a worker while the
     // windows repaint and the user waits, as above.
     static Image::Decoding decodeFile(const QString& path);
+    // The first picture among the files (else why the first gives none), the files read in one wait titled what
+    // that one cancel ends (PictureReading::readFilesWaiting). Not answered when cancelled.
+    static Image::Decoding decodeFiles(const QStringList& paths, const std::string& what);
     // decodeFile's image.
     static std::optional<Image> imageFromFile(const QString& path);
     // Tells over the window that the picture (named: a file's name; else a pasted or dropped one) cannot be used,

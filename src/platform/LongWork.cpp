@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -132,7 +135,10 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// While a wait offers the user something, the user's input reaches the progress indicator and nothing else.
+// While a wait offers the user something, the user's input reaches the progress indicator and nothing else;
+// but the keys that quit and close a window act wherever they are typed, before the indicator shows as well:
+// the work stops as the wait offers (a quit asked, else a cancel), and once the wait is over a quit runs, and the
+// key that closes a window goes to where it was typed, as though typed then.
 class InputToIndicatorOnly : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -142,10 +148,43 @@ protected:
         const BusyState& state = busyState();
         if (state.indicator && state.indicator->takesInput(watched))
             return false;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            leaveOnKey(watched, *static_cast<QKeyEvent*>(event));
         if (state.keyHolder)
             state.keyHolder(watched, event);
         return true;
     }
+
+private:
+    void leaveOnKey(QObject* watched, const QKeyEvent& key)
+    {
+        const bool quit = key.matches(QKeySequence::Quit);
+        const LongWork::Offer* offer = busyState().offer;
+        if ((!quit && !key.matches(QKeySequence::Close)) || !offer || left_)
+            return;
+        if (quit && offer->quit) {
+            left_ = true;
+            offer->quit();
+            return;
+        }
+        if (!offer->cancel)
+            return;
+        left_ = true;
+        offer->cancel();
+        QPointer<QObject> target = QGuiApplication::focusObject() ? QGuiApplication::focusObject() : watched;
+        LongWork::whenNotBusy([target, code = key.key(), modifiers = key.modifiers()] {
+            if (!target)
+                return;
+            QKeyEvent press(QEvent::KeyPress, code, modifiers);
+            QCoreApplication::sendEvent(target, &press);
+            if (!target)
+                return;
+            QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+            QCoreApplication::sendEvent(target, &release);
+        });
+    }
+
+    bool left_ = false; // once for the wait
 };
 
 } // namespace

@@ -19,9 +19,12 @@
 //
 // A wait may offer the user a way out (Offer): to cancel the work, or to end the program once it has ended. The
 // progress window then takes the user's input, and only it: the input meant for every other window is dropped
-// until the wait is over, but for the keys a holder set (setKeyHolder) keeps to give later to the window they are
-// meant for (the keys typed while a map opens, for its window). A cancelled job goes on until its work stops: work that can stop early asks
-// cancelled() now and then and throws Cancelled.
+// until the wait is over, but for the keys of Quit and Close, which act in every window from the wait's start,
+// the progress window shown or not: Quit asks the offered quit (else cancels, and quits once the wait is over),
+// Close cancels, and closes the window it was typed in once the wait is over; and but for the keys a holder set
+// (setKeyHolder) keeps to give later to the window they are meant for (the keys typed while a map opens, for its
+// window). A cancelled job goes on until its work stops: work that can stop early asks cancelled() now and then
+// and throws Cancelled.
 
 #include <chrono>
 #include <exception>

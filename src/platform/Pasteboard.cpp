@@ -1,6 +1,8 @@
 #include "platform/Pasteboard.h"
 
 #include "base/Utf8.h"
+#include "platform/Log.h"
+#include "platform/PictureFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -15,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace velquine {
 
@@ -287,15 +290,22 @@ bool fromAnotherProcess(const QMimeData& data)
 
 } // namespace
 
-std::optional<Bytes> Pasteboard::offeredPicture(const QMimeData& data)
+std::optional<Bytes> Pasteboard::offeredPicture(const QMimeData& data, std::string* tooLarge)
 {
     const QString format = pictureFormat(data);
     if (format.isEmpty())
         return std::nullopt;
-    const QByteArray bytes = data.data(format);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return fromQt(bytes);
+    // Another program says how much it offers: what is more than a picture file may hold is not taken.
+    try {
+        const QByteArray bytes = data.data(format);
+        if (bytes.size() <= PictureFile::largest)
+            return bytes.isEmpty() ? std::nullopt : std::optional<Bytes>(fromQt(bytes));
+    } catch (const std::bad_alloc&) {
+    }
+    VQ_LOG("Pasteboard", "the picture offered as " + format.toStdString() + " is too large to take");
+    if (tooLarge)
+        *tooLarge = PictureFile::tooLarge(PictureFile::largest);
+    return std::nullopt;
 }
 
 QImage Pasteboard::ownPixels(const QMimeData& data)

@@ -68,8 +68,9 @@ public:
     // The one picture that a drop or a clipboard offers, as the bytes of its best format: PNG, else the first
     // image format offered, else Qt's image format (application/x-qt-image), whose bytes from another process are
     // those of a picture file of any kind. They are never decoded here: the picture reader reads them
-    // (PictureReading). Nothing when no picture is offered as bytes.
-    static std::optional<Bytes> offeredPicture(const QMimeData& data);
+    // (PictureReading). Nothing when no picture is offered as bytes, nor when they are more than a picture file
+    // may hold (PictureFile::largest) or than there is memory for: then tooLarge, when given, is told why.
+    static std::optional<Bytes> offeredPicture(const QMimeData& data, std::string* tooLarge = nullptr);
     // The pixels of the picture offered when they are this program's own (data it made, offering no image format:
     // its own drag or clipboard), which there is nothing to decode; null otherwise. Data standing for another
     // process's is never asked for pixels, which Qt would decode here.

@@ -5,6 +5,7 @@
 #include "picture/PictureSandbox.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
+#include "platform/PictureFile.h"
 #include "platform/PictureReaderErrors.h"
 #include "platform/RunLoop.h"
 
@@ -435,6 +436,16 @@ private:
     std::size_t next_ = 0; // the first picture not settled
 };
 
+// The request as sent; none when there is no memory for it.
+std::optional<QByteArray> framed(const PictureRequest& request)
+{
+    try {
+        return PictureMessages::frame(request);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 // Reads the pictures at the places (in order) on the calling thread: PictureReading::read for a share of a
 // reading's pictures, the answers handed on with their places and charged to the ledger when there is one.
 void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, const std::vector<std::size_t>& places,
@@ -456,6 +467,13 @@ void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, cons
         if (stop())
             return;
         const Bytes& bytes = *pictures[place];
+        // The reader holds the bytes twice before it decodes them: bytes its memory cannot hold are refused here
+        // as it would refuse them, instead of ending it.
+        if (bytes.size() > std::size_t(limits.memoryMegabytes) * (std::size_t(1) << 20) / 3) {
+            if (!handOn(place, refused(PictureReader::neededTooMuch(limits.memoryMegabytes)), 0))
+                return;
+            continue;
+        }
         PictureRequest request;
         request.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
         request.budgetTotal = ledger ? ledger->total() : -1;
@@ -469,8 +487,14 @@ void readInOrder(const std::vector<std::shared_ptr<const Bytes>>& pictures, cons
                 return;
             continue;
         }
+        const std::optional<QByteArray> frame = framed(request);
+        if (!frame) {
+            if (!handOn(place, refused(PictureReader::neededTooMuch(limits.memoryMegabytes)), 0))
+                return;
+            continue;
+        }
         ReaderProgress progress(reader->pid(), limits.stall * PictureSandbox::slowdown());
-        const Exchange exchanged = exchange(*reader, PictureMessages::frame(request),
+        const Exchange exchanged = exchange(*reader, *frame,
                                             PictureMessages::longestReply(request.fitWidth, request.fitHeight),
                                             progress, stop, body);
         if (exchanged == Exchange::stopped) {
@@ -526,15 +550,16 @@ PictureRead PictureReading::readOne(const Bytes& picture, PictureBudget* budget)
 namespace {
 
 // Runs the reading on a worker while the user waits (on the main thread), offering to cancel and to quit, either
-// of which stops it; elsewhere at once. What the reading does is told what stops it.
-void readingWaited(const std::string& what, const std::function<void(const std::function<bool()>& stop)>& reading)
+// of which stops it; elsewhere at once. What the reading does is told what stops it. False when the wait was
+// cancelled.
+bool readingWaited(const std::string& what, const std::function<void(const std::function<bool()>& stop)>& reading)
 {
     // A quit asked from the progress window stops the reading now (LongWork::quitAsked()), and the program quits
     // once the wait has ended.
     const auto work = [&] { reading([] { return LongWork::cancelled() || LongWork::quitAsked(); }); };
     if (!QCoreApplication::instance() || !RunLoop::isMainThread()) {
         work();
-        return;
+        return true;
     }
     LongWork::Offer offer;
     offer.cancel = [] {};
@@ -547,7 +572,9 @@ void readingWaited(const std::string& what, const std::function<void(const std::
         LongWork::wait(what, work, offer);
     } catch (const LongWork::Cancelled&) {
         // What was not read is left unanswered.
+        return false;
     }
+    return true;
 }
 
 } // namespace
@@ -563,17 +590,39 @@ std::vector<PictureRead> PictureReading::readWaiting(const std::vector<std::shar
     return reads;
 }
 
-PictureRead PictureReading::readWaiting(const std::function<std::optional<Bytes>()>& load, const std::string& what)
+bool PictureReading::readFilesWaiting(const std::vector<std::string>& paths, const std::string& what,
+                                      const FileArrived& arrived, std::int64_t together)
 {
-    PictureRead result;
-    readingWaited(what, [&](const std::function<bool()>& stop) {
-        std::optional<Bytes> bytes = load();
-        if (!bytes || bytes->empty() || stop())
-            return;
-        read({std::make_shared<const Bytes>(std::move(*bytes))}, Limits(), nullptr,
-             [&](std::size_t, PictureRead answer) { result = std::move(answer); }, stop);
+    bool whole = false;
+    // The program's end (stopAll) stops the reading of a file as it stops the reader.
+    const std::uint64_t generation = stopGeneration.load();
+    const bool waited = readingWaited(what, [&](const std::function<bool()>& asked) {
+        const auto stop = [&] { return asked() || stopGeneration.load() != generation; };
+        std::int64_t left = together;
+        for (std::size_t index = 0; index < paths.size(); ++index) {
+            PictureFile::Read file = PictureFile::read(paths[index], stop, std::min(left, PictureFile::largest));
+            if (file.stopped() || stop())
+                return;
+            PictureRead result;
+            if (!file.bytes) {
+                const bool pastTogether = file.tooLarge && left < PictureFile::largest;
+                result = refused(pastTogether ? PictureFile::tooLargeTogether(together)
+                                              : std::move(file.refusal));
+            } else {
+                left -= std::int64_t(file.bytes->size());
+                // The caller's bytes, not copied.
+                const std::shared_ptr<const Bytes> bytes(std::shared_ptr<const Bytes>(), &*file.bytes);
+                read({bytes}, Limits(), nullptr, [&](std::size_t, PictureRead answer) { result = std::move(answer); },
+                     stop);
+                if (!result.answered)
+                    return;
+            }
+            if (!arrived(index, std::move(result), file.bytes ? *file.bytes : Bytes()))
+                break;
+        }
+        whole = !stop();
     });
-    return result;
+    return waited && whole;
 }
 
 std::string PictureReading::reasonNotShown(const PictureRead& read)

@@ -35,6 +35,7 @@
 #include "picture/PictureDecoding.h"
 #include "platform/Base64.h"
 #include "platform/Image.h"
+#include "platform/PictureFile.h"
 
 namespace velquine {
 
@@ -76,8 +77,16 @@ public:
     // then unanswered. The loop runs meanwhile: a termination signal taken up there stops the reading (stopAll).
     static std::vector<PictureRead> readWaiting(const std::vector<std::shared_ptr<const Bytes>>& pictures,
                                                 const std::string& what);
-    // The same for one picture whose bytes load gives on the worker (a file's); unanswered when it gives none.
-    static PictureRead readWaiting(const std::function<std::optional<Bytes>()>& load, const std::string& what);
+    // What reading one file of readFilesWaiting came to, handed on from the worker: the picture read (refused with
+    // the reason when the file was not read, PictureFile), and the file's bytes (empty when none were read). The
+    // files after it are read only when it returns true.
+    using FileArrived = std::function<bool(std::size_t index, PictureRead read, const Bytes& bytes)>;
+    // Reads the files at the paths in order, each through PictureFile::read and then the reader, all in one wait
+    // as readWaiting's: one cancel, a quit or stopAll ends the whole of it. Together they are read to at most
+    // `together` bytes; a file past that is refused. False when the wait was cancelled or stopped before every
+    // file was handed on.
+    static bool readFilesWaiting(const std::vector<std::string>& paths, const std::string& what,
+                                 const FileArrived& arrived, std::int64_t together = PictureFile::togetherLargest);
 
     // The same on threads of their own, one for each reader (Limits::readers), the answers handed on there. The
     // pictures share one budget of PictureBudget::mapPixels, charged in their order: the pictures it refuses are

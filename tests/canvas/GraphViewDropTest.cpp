@@ -1,7 +1,10 @@
 // Dropping images, text and files on a canvas in a real window, with the drag events built by hand.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -10,8 +13,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include "GraphViewTestSupport.h"
+#include "kit/ProgressWindow.h"
 #include "platform/Log.h"
+#include "platform/PictureFile.h"
+#include "platform/PictureReading.h"
 #include "platform/RunLoop.h"
 #include "canvas/CanvasSync.h"
 
@@ -157,13 +165,19 @@ TEST(GraphViewDrop, FilesAreReadOnlyFromLocalURLsAndUnreadableOnesAreSkippedWith
     EXPECT_GT(canvas.delegate->newImages[1].first.size().width, 64);
     EXPECT_TRUE(log.contains("data.bin: neither an image nor text"));
     EXPECT_TRUE(log.contains("https://example.com/cat.png: not a local file"));
-    EXPECT_TRUE(log.contains("missing.png: not a readable file"));
-    // The file the picture reader refused, and that is no text either, is told once the drop is over.
+    EXPECT_TRUE(log.contains("missing.png: neither an image nor text"));
+    // The files refused, by the picture reader or before it, and that are no text either, are told once the
+    // drop is over, each with its reason.
     RunLoop::drain();
     auto* refused = canvas.window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->text(), QStringLiteral("The image “data.bin” cannot be used."));
-    EXPECT_EQ(refused->informativeText(), QStringLiteral("It is not a picture Velquine can read."));
+    EXPECT_EQ(refused->text(), QStringLiteral("The picture cannot be used."));
+    EXPECT_EQ(refused->informativeText(),
+              QStringLiteral("\u2022 data.bin: It is not a picture Velquine can read.\n"
+                             "\u2022 missing.png: It could not be read: No such file or directory.\n"
+                             "\u2022 %1: It is not a regular file: a folder, a device or a pipe is never read as a "
+                             "picture.")
+                  .arg(QUrl::fromLocalFile(folder.path()).fileName()));
     refused->close();
 
     // A long text is drawn at the size a node's image takes, never at its full size first: 600 lines at 64
@@ -197,6 +211,89 @@ TEST(GraphViewDrop, FilesAreReadOnlyFromLocalURLsAndUnreadableOnesAreSkippedWith
     remote.setUrls({QUrl("https://example.com/page.html")});
     EXPECT_TRUE(canvas.drop(remote, QPoint(30, 850)));
     EXPECT_EQ(canvas.delegate->newImages.size(), 3u);
+}
+
+// A file that is no regular file (a pipe named like a picture, a device) is refused with the reason as soon as
+// it is dropped, and never read: the drop does not wait for a writer that never comes.
+TEST(GraphViewDrop, APipeOrADeviceDroppedIsRefusedAtOnceWithTheReason)
+{
+    const VQProject project = sampleProject(1, 1, 0);
+    DropWindow canvas(project);
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(fifo)});
+    QElapsedTimer took;
+    took.start();
+    canvas.drop(files, QPoint(30, 850));
+    RunLoop::drain();
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_TRUE(canvas.delegate->newImages.empty());
+    auto* refused = canvas.window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text(), QStringLiteral("The image “fifo.png” cannot be used."));
+    EXPECT_EQ(refused->informativeText(), QString::fromStdString(PictureFile::notRegular()));
+    refused->close();
+    delete refused;
+
+    QMimeData device;
+    device.setUrls({QUrl::fromLocalFile(QStringLiteral("/dev/zero"))});
+    took.restart();
+    canvas.drop(device, QPoint(30, 850));
+    RunLoop::drain();
+    EXPECT_LT(took.elapsed(), 2000);
+    refused = canvas.window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text(), QStringLiteral("The image “zero” cannot be used."));
+    refused->close();
+}
+
+// The files of one drop are read in one wait: one cancel ends the whole drop, which then brings nothing.
+TEST(GraphViewDrop, OneCancelEndsTheReadingOfEveryFileOfADrop)
+{
+    const VQProject project = sampleProject(1, 1, 0);
+    DropWindow canvas(project);
+    QTemporaryDir folder;
+    // A reader that never answers.
+    const QString reader = folder.filePath(QStringLiteral("reader"));
+    QFile script(reader);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 60\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    PictureReading::setReaderPath(reader.toStdString());
+    ProgressWindow::install();
+    QList<QUrl> urls;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = folder.filePath(QStringLiteral("picture%1.png").arg(i));
+        ASSERT_TRUE(filled(40, 30).save(path));
+        urls.push_back(QUrl::fromLocalFile(path));
+    }
+    QMimeData files;
+    files.setUrls(urls);
+    int cancels = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (QWidget* progress = ProgressWindow::shownWindow())
+            if (auto* button = progress->findChild<QAbstractButton*>(QStringLiteral("ProgressCancel"));
+                button && button->isEnabled()) {
+                ++cancels;
+                button->click();
+            }
+    });
+    cancel.start(50);
+    QElapsedTimer took;
+    took.start();
+    canvas.drop(files, QPoint(30, 850));
+    cancel.stop();
+    PictureReading::setReaderPath({});
+    RunLoop::drain();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_LT(took.elapsed(), 10000) << "ended by the cancel, not by the reader's time";
+    EXPECT_TRUE(canvas.delegate->newImages.empty());
+    EXPECT_FALSE(canvas.window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage")))
+        << "a cancel tells nothing";
 }
 
 } // namespace

@@ -1291,4 +1291,18 @@ TEST(EndToEnd, APictureFromAnotherProgramsClipboardIsReadApartAndItsWaitEndsOnAQ
         EXPECT_LT(clock.elapsed(), 10000) << quit;
         EXPECT_FALSE(waiting.output().contains(QStringLiteral("cannot be used"))) << waiting.output().toStdString();
     }
+
+    // Ctrl+Q typed in the map's window while the picture is read, before the wait's window shows, is not lost:
+    // the reading stops and the program ends.
+    RunningApp early(home.path());
+    early.setEnvironment(QStringLiteral("VELQUINE_PICTURE_READER"), reader);
+    const QString mapWindow = pasteOnANode(early);
+    ASSERT_FALSE(mapWindow.isEmpty()) << early.output().toStdString();
+    QThread::msleep(300);
+    QElapsedTimer clock;
+    clock.start();
+    RunningApp::keys(mapWindow, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(early.waitForExit()) << early.output().toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(early.output().contains(QStringLiteral("cannot be used"))) << early.output().toStdString();
 }

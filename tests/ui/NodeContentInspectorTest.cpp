@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QImage>
 #include <QAbstractButton>
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -12,6 +16,9 @@
 #include <QMessageBox>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 #include "kit/EditingTextView.h"
 #include "kit/ImageWell.h"
@@ -19,6 +26,8 @@
 #include "kit/ProgressWindow.h"
 #include "kit/WindowAppearance.h"
 #include "platform/Log.h"
+#include "platform/LongWork.h"
+#include "platform/PictureFile.h"
 #include "platform/PictureReading.h"
 #include "support/PicturesRead.h"
 #include "InspectorTestSupport.h"
@@ -574,4 +583,98 @@ TEST_F(NodeContentInspectorTest, APictureBeingReadIsToldInTheWellAndRemovedForGo
     EXPECT_EQ(stored(*holder).picture()->state(), NodePicture::State::notShown);
     EXPECT_TRUE(pane->imageWell()->notShownText().startsWith(QStringLiteral("The picture is not shown.")));
     EXPECT_TRUE(pane->imageClearButton()->isEnabled());
+}
+
+// A pipe named like a picture, a device and a file of 20 GB, dropped on the image well or chosen through Choose…:
+// each is refused with the reason at once, nothing of them read.
+TEST_F(NodeContentInspectorTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAtOnceDroppedOrChosen)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = folder.filePath(QStringLiteral("huge.png"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(20) << 30)); // holes: nothing written
+    }
+    const auto refusedWith = [&](const QString& name, const std::string& reason) {
+        auto* refused = window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
+        ASSERT_TRUE(refused) << name.toStdString();
+        EXPECT_EQ(refused->text(), QStringLiteral("The image “%1” cannot be used.").arg(name));
+        EXPECT_EQ(refused->informativeText(), QString::fromStdString(reason));
+        delete refused;
+    };
+    const std::string tooLarge = PictureFile::tooLarge(PictureFile::largest);
+    for (const auto& [path, reason] : {std::pair(fifo, PictureFile::notRegular()),
+                                       std::pair(QStringLiteral("/dev/zero"), PictureFile::notRegular()),
+                                       std::pair(huge, tooLarge)}) {
+        QMimeData dropped;
+        dropped.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+        QElapsedTimer took;
+        took.start();
+        QDragEnterEvent entered(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(pane->imageWell(), &entered);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QApplication::sendEvent(pane->imageWell(), &drop);
+        EXPECT_LT(took.elapsed(), 2000) << path.toStdString();
+        if (path == fifo)
+            test::saveScreenshot(window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage")),
+                                 QStringLiteral("image-well-pipe-refused"));
+        refusedWith(QFileInfo(path).fileName(), reason);
+
+        took.restart();
+        {
+            OpenPanelAnswer answer(path);
+            QTest::mouseClick(pane->imageBrowseButton(), Qt::LeftButton);
+        }
+        EXPECT_LT(took.elapsed(), 2000) << path.toStdString();
+        settle();
+        refusedWith(QFileInfo(path).fileName(), reason);
+    }
+    EXPECT_FALSE(stored(root).image());
+    EXPECT_FALSE(pane->imageWell()->image());
+}
+
+// Quit and Close typed while a pasted picture is read, before the progress window shows, are not lost: the
+// reading stops, and the program's Quit runs, or the window's Close, once the wait is over.
+TEST_F(NodeContentInspectorTest, QuitOrCloseTypedWhileAPastedPictureIsReadStopsTheReadingAndActs)
+{
+    QTemporaryDir folder;
+    const QString reader = folder.filePath(QStringLiteral("reader"));
+    test::writeReader(reader, QStringLiteral("exec sleep 60"));
+    PictureReading::setReaderPath(reader.toStdString());
+    ProgressWindow::install();
+    int quits = 0;
+    const std::function<void()> previousQuit = LongWork::quitCommand();
+    LongWork::setQuitCommand([&quits] { ++quits; });
+    int closes = 0;
+    auto* close = new QAction(&window);
+    close->setShortcut(QKeySequence::Close);
+    QObject::connect(close, &QAction::triggered, [&closes] { ++closes; });
+    window.addAction(close);
+
+    for (const QKeySequence::StandardKey key : {QKeySequence::Quit, QKeySequence::Close}) {
+        auto* offered = new QMimeData;
+        offered->setData(QStringLiteral("image/png"), test::pngOfSize(40, 30));
+        QApplication::clipboard()->setMimeData(offered);
+        pane->imageWell()->setFocus(Qt::MouseFocusReason);
+        const QKeyCombination typed = QKeySequence(key)[0];
+        QTimer::singleShot(100, pane->imageWell(), [&] {
+            QTest::keyClick(pane->imageWell(), typed.key(), typed.keyboardModifiers());
+        });
+        QElapsedTimer took;
+        took.start();
+        QTest::keyClick(pane->imageWell(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_LT(took.elapsed(), 10000) << "ended by the key, not by the reader's time";
+        settle();
+        EXPECT_FALSE(pane->imageWell()->image());
+    }
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(closes, 1);
+    LongWork::setQuitCommand(previousQuit);
+    PictureReading::setReaderPath({});
+    delete close;
+    EXPECT_FALSE(stored(root).image());
+    EXPECT_FALSE(window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage")));
 }
