@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "support/OrdinaryPictures.h"
 #include "document/DocumentClipboard.h"
 #include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
@@ -20,17 +21,10 @@ using namespace velquine::testing;
 
 namespace {
 
-Bytes pngOf(int width, int height)
+Bytes pngBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    image.setDotsPerMeterX(2835); // 72 DPI: a pixel for each point
-    image.setDotsPerMeterY(2835);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Bytes(bytes.begin(), bytes.end());
+    const QByteArray png = velquine::testing::pngOf(width, height);
+    return Bytes(png.begin(), png.end());
 }
 
 // Whether the node holds a picture shown of the width.
@@ -85,7 +79,7 @@ TEST_F(MapPictureBudget, APictureThatWouldPassTheBudgetIsRefusedWhenAddedAndTheM
     fill();
     std::string refusal;
     Pasteboard board;
-    board.setData(pngOf(1024, 1024), Pasteboard::pngType);
+    board.setData(pngBytes(1024, 1024), Pasteboard::pngType);
     ASSERT_TRUE(paste(board, {256}, refusal)) << refusal;
     EXPECT_TRUE(shows(*document, 256, 1024)) << "the map's pictures make exactly its budget";
 
@@ -95,7 +89,7 @@ TEST_F(MapPictureBudget, APictureThatWouldPassTheBudgetIsRefusedWhenAddedAndTheM
                           "again.");
     const std::size_t count = document->project().graph.count();
     board.clearContents();
-    board.setData(pngOf(2, 1), Pasteboard::pngType);
+    board.setData(pngBytes(2, 1), Pasteboard::pngType);
     EXPECT_FALSE(paste(board, {257}, refusal));
     EXPECT_EQ(refusal, overBudget);
     EXPECT_FALSE(document->project().graph.node(257)->picture());
@@ -105,7 +99,7 @@ TEST_F(MapPictureBudget, APictureThatWouldPassTheBudgetIsRefusedWhenAddedAndTheM
 
     // Copied nodes bringing a picture, and a duplicate of a node with one.
     Node pictured = makeNode(900, std::nullopt, {}, {0, 0});
-    pictured.setUnreadPicture(pngOf(2, 1));
+    pictured.setUnreadPicture(pngBytes(2, 1));
     board.clearContents();
     board.setData(Node::encodePropertyList({pictured}),
                   VQDocumentPasteboard::pasteboardType(VQDocumentPasteboard::Type::nodesPlist));
@@ -121,7 +115,7 @@ TEST_F(MapPictureBudget, APictureThatWouldPassTheBudgetIsRefusedWhenAddedAndTheM
 
     // Set into a node as Choose…, Add Photo and a drop do: refused before anything changes.
     Node node = *document->project().graph.node(257);
-    node.setImage(Image::fromData(pngOf(2, 1)));
+    node.setImage(Image::fromData(pngBytes(2, 1)));
     node.title = "changed";
     document->beginEditingSession("Set Image");
     try {
@@ -136,10 +130,10 @@ TEST_F(MapPictureBudget, APictureThatWouldPassTheBudgetIsRefusedWhenAddedAndTheM
 
     // A picture replaced by a smaller one is no addition, and leaves room for the next.
     Node first = *document->project().graph.node(1);
-    first.setImage(Image::fromData(pngOf(10, 10)));
+    first.setImage(Image::fromData(pngBytes(10, 10)));
     document->updateNodes({first}, NodeUpdateOperation::imageSet, false);
     board.clearContents();
-    board.setData(pngOf(2, 1), Pasteboard::pngType);
+    board.setData(pngBytes(2, 1), Pasteboard::pngType);
     EXPECT_TRUE(paste(board, {257}, refusal)) << refusal;
     EXPECT_TRUE(shows(*document, 257, 2));
     EXPECT_TRUE(shows(*document, 1, 10));
@@ -149,7 +143,7 @@ TEST_F(MapPictureBudget, APictureThatWouldPassTheBudgetIsRefusedWhenAddedAndTheM
 // read back by the picture reader, takes as many from a budget.
 TEST_F(MapPictureBudget, APictureIsChargedWhatTheOpenTakesForIt)
 {
-    for (const Bytes& png : {pngOf(1024, 1024), pngOf(3000, 1000), pngOf(7, 5)}) {
+    for (const Bytes& png : {pngBytes(1024, 1024), pngBytes(3000, 1000), pngBytes(7, 5)}) {
         Node node = makeNode(1, std::nullopt, {}, {0, 0});
         node.setImage(Image::fromData(png));
         ASSERT_TRUE(node.image());

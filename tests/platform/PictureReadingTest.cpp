@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "picture/CraftedPictures.h"
+#include "support/OrdinaryPictures.h"
 #include "support/TempFiles.h"
 
 using namespace velquine;
@@ -43,19 +44,6 @@ namespace {
 std::shared_ptr<const Bytes> bytesOf(const QByteArray& data)
 {
     return std::make_shared<const Bytes>(data.begin(), data.end());
-}
-
-QByteArray pngOf(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    picture.setDotsPerMeterX(2835); // 72 DPI: a pixel for each point
-    picture.setDotsPerMeterY(2835);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
 }
 
 std::vector<PictureRead> readAll(const std::vector<std::shared_ptr<const Bytes>>& pictures,

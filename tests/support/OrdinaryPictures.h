@@ -27,6 +27,20 @@ inline QImage photoOf(int width, int height, int seed = 0)
     return photo;
 }
 
+// A PNG of one colour at 72 DPI, a pixel for each point.
+inline QByteArray pngOf(int width, int height, QRgb colour = qRgb(0, 128, 128))
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 inline QByteArray written(const QImage& picture, const char* format, int compression = -1)
 {
     QByteArray bytes;

@@ -43,15 +43,27 @@ struct CancellingDialogs : DocumentDialogs {
     }
 };
 
-TEST(ReadWarningBar, ACancelledQuitLeavesTheOtherMapsReadingAndTheirReportComesToTheirBar)
+namespace {
+
+// A stand-in picture reader, in use from now on with the progress window, that waits until the file it returns is
+// made, then ends as a crash: each picture waits, then is refused.
+QString useReaderWaitingFor(const QTemporaryDir& dir)
 {
-    ScopedStandardUserDefaults settings;
-    QTemporaryDir dir;
     const QString reader = dir.filePath(QStringLiteral("reader")), go = dir.filePath(QStringLiteral("go"));
     test::writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
                                              "kill -SEGV $$").arg(go));
     PictureReading::setReaderPath(reader.toStdString());
     ProgressWindow::install();
+    return go;
+}
+
+} // namespace
+
+TEST(ReadWarningBar, ACancelledQuitLeavesTheOtherMapsReadingAndTheirReportComesToTheirBar)
+{
+    ScopedStandardUserDefaults settings;
+    QTemporaryDir dir;
+    const QString go = useReaderWaitingFor(dir);
     DocumentWindows windows;
     auto* dialogs = new CancellingDialogs;
     windows.setDialogs(std::unique_ptr<DocumentDialogs>(dialogs));
@@ -215,11 +227,7 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
 TEST(ReadWarningBar, AReadingsProgressWindowTakesNoTypedKeyAndEscapeCancelsIt)
 {
     QTemporaryDir dir;
-    const QString reader = dir.filePath(QStringLiteral("reader")), go = dir.filePath(QStringLiteral("go"));
-    test::writeReader(reader, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; head -c 100 >/dev/null; "
-                                             "kill -SEGV $$").arg(go));
-    PictureReading::setReaderPath(reader.toStdString());
-    ProgressWindow::install();
+    const QString go = useReaderWaitingFor(dir);
     QWidget map;
     map.show();
     map.activateWindow();
