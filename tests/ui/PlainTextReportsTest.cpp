@@ -75,24 +75,13 @@ TEST(PlainTextReports, MarkupInATitleAFileNameAndARefusalIsShownAsItIs)
     auto& document = static_cast<VQDocument&>(*windows.controller().openDocumentWithContentsOfURL(path.toStdString()));
     auto* window = static_cast<MindMapEditorWindowController*>(windows.windowFor(document));
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
-    // The report comes as the open ends (in a box), or later in the window's bar, which escapes what it shows.
+    // The report of the picture not shown comes to the window's bar, which escapes what it shows.
     MessageBar* bar = window->contentViewController()->editorContentViewController()->messageBar();
-    QMessageBox* report = nullptr;
-    const auto reported = [&] {
-        report = window->findChild<QMessageBox*>(QStringLiteral("partlyReadMessage"));
-        return report || bar->isVisible();
-    };
-    EXPECT_EVENTUALLY(reported(), 20000);
-    if (report) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
-        for (const QString& text : {name, title, refusal})
-            EXPECT_TRUE(test::showsAsItIs(report, text)) << text.toStdString();
-        test::saveScreenshot(report, QStringLiteral("report-of-markup"));
-        report->close();
-    } else {
-        for (const QString& text : {name, title, refusal})
-            EXPECT_TRUE(bar->text().contains(text)) << bar->text().toStdString();
-    }
+    EXPECT_EVENTUALLY(bar->isVisible(), 20000);
+    for (const QString& text : {name, title, refusal})
+        EXPECT_TRUE(bar->text().contains(text)) << bar->text().toStdString();
+    EXPECT_FALSE(window->findChild<QMessageBox*>(QStringLiteral("partlyReadMessage")));
+    test::saveScreenshot(window, QStringLiteral("report-of-markup"));
 
     DocumentDialogs dialogs;
     expectAskedAsItIs({name},
