@@ -70,6 +70,19 @@ private:
     Folder folder_;
 };
 
+// A process's /proc stat line; empty once it has gone (a read of a file of a process that has just ended fails,
+// which a stream turns into an exception).
+std::string statOf(const std::string& path)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    char text[1024];
+    const ssize_t got = ::read(file, text, sizeof text);
+    ::close(file);
+    return got > 0 ? std::string(text, std::size_t(got)) : std::string();
+}
+
 // The picture reader this test program started that is at work now (its program started), or 0; and the processor
 // time it has had, in clock ticks (or nothing once it has gone), as /proc tells.
 pid_t runningReader()
@@ -80,8 +93,7 @@ pid_t runningReader()
     while (dirent* entry = folder ? ::readdir(folder) : nullptr) {
         if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
             continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = statOf(std::string("/proc/") + entry->d_name + "/stat");
         const auto open = text.find('('), close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos || text.substr(open + 1, close - open - 1) != name)
             continue;
@@ -98,8 +110,7 @@ pid_t runningReader()
 
 std::optional<long long> ticksOf(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = statOf("/proc/" + std::to_string(pid) + "/stat");
     const auto close = text.rfind(')');
     if (close == std::string::npos)
         return std::nullopt;
@@ -148,7 +159,7 @@ TEST(PictureReading, APictureBeyondABoundOfTheReaderIsRefusedAndTheNextIsRead)
     // Under the sanitizers the reader has no memory bound, and reads the third picture.
     const std::int64_t third = reads[2].image ? 4000 * 3000 : 0;
     EXPECT_EQ(budget.pixelsLeft(), budget.total() - 30 * 20 - third - 50 * 40);
-    EXPECT_LT(took.elapsed(), 10000) << "ended at its bound of processor time";
+    EXPECT_LT(took.elapsed(), 10000 * PictureSandbox::slowdown()) << "ended at its bound of processor time";
 }
 
 // A decoder that crashes ends its process alone; a reader that gives no answer, or none that fits what was
@@ -331,9 +342,9 @@ TEST(PictureReading, AStoppedReaderIsWaitedForUntilItStallsThenEnded)
 TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
 {
     PictureReading::Limits limits;
-    limits.stall = std::chrono::milliseconds(2000);
+    limits.stall = std::chrono::milliseconds(1500);
     limits.processorSeconds = 30; // what the picture takes is not in question here
-    const auto held = std::chrono::milliseconds(800);
+    const auto held = std::chrono::milliseconds(600);
     std::atomic<bool> done{false};
     int stops = 0;
     std::thread throttle([&] {
@@ -347,10 +358,11 @@ TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
             ++stops;
             std::this_thread::sleep_for(held);
             ::kill(reader, SIGCONT);
-            // Stopped again once it has had a tenth of a second of the processor (or has answered, or gone).
+            // Stopped again once it has had a fiftieth of a second of the processor (or has answered, or gone): a
+            // picture that takes a few tenths of a second is stopped a few times, whatever the machine.
             waitUntil([&] {
                 const std::optional<long long> now = ticksOf(reader);
-                return done || !now || *now >= *before + ::sysconf(_SC_CLK_TCK) / 10;
+                return done || !now || *now >= *before + std::max(1L, ::sysconf(_SC_CLK_TCK) / 50);
             });
         }
     });
@@ -361,7 +373,7 @@ TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
     done = true;
     throttle.join();
     EXPECT_TRUE(reads[0].image) << reads[0].refusal;
-    EXPECT_GE(stops, 2);
+    EXPECT_GE(stops, 3);
     EXPECT_GT(elapsed, limits.stall.count()) << "read for longer than the stall limit, stopped " << stops << " times";
 }
 
