@@ -28,6 +28,7 @@ struct Decoded {
     std::int64_t taken = 0;
     bool statesResolution = false;
     std::string damaged;
+    QSize shownAt; // the size in pixels the picture is shown at, when it was decoded at fewer
 };
 
 // An SVG image is drawn from its own bytes alone (whatever it names outside itself is dropped first), with
@@ -67,9 +68,30 @@ Decoded decodeSvg(const QByteArray& bytes, PictureBudget* budget)
     return decoded;
 }
 
+// A JPEG picture to be fitted into a box less than half its size is decoded at a half, a quarter or an eighth
+// of it: the decoder scales each block down as it decodes it, in a fraction of the time and of the memory, then
+// the picture is scaled to its fitted size. The size it is decoded at, which the budget is charged, is the one
+// Qt's JPEG reader takes for the size asked of it: the largest of those fractions that is still no smaller
+// than the fitted size. Nothing is asked, and the picture decoded whole, when the box holds half of it.
+std::optional<QSize> decodedSmaller(QImageReader& reader, QSize size, QSizeF box)
+{
+    if (!box.isValid() || reader.format() != "jpeg" || !reader.supportsOption(QImageIOHandler::ScaledSize))
+        return std::nullopt;
+    const QSizeF fit = aspectFitSize(QSizeF(size), box.width(), box.height());
+    if (fit.width() < 1 || fit.height() < 1 || fit.width() >= size.width() || fit.height() >= size.height())
+        return std::nullopt;
+    const QSize fitted(int(fit.width()), int(fit.height()));
+    const int ratio = std::min(size.width() / fitted.width(), size.height() / fitted.height());
+    const int fraction = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
+    if (fraction == 1)
+        return std::nullopt;
+    reader.setScaledSize(fitted);
+    return QSize((size.width() + fraction - 1) / fraction, (size.height() + fraction - 1) / fraction);
+}
+
 // Any other picture passes the checks made before decoding (PictureChecks), then the image reader's header is
-// counted at the depth the reader decodes to.
-Decoded decodeBitmap(const QByteArray& bytes, PictureBudget* budget)
+// counted at the depth the reader decodes to, and at the size it is decoded at.
+Decoded decodeBitmap(const QByteArray& bytes, PictureBudget* budget, QSizeF box)
 {
     Decoded decoded;
     const PictureStatement statement = PictureChecks::inspect(bytes);
@@ -93,7 +115,15 @@ Decoded decodeBitmap(const QByteArray& bytes, PictureBudget* budget)
     decoded.refusal = PictureChecks::sizeRefusal(readerSize, bits);
     if (!decoded.refusal.empty())
         return decoded;
-    const std::int64_t pixels = std::max(statement.pixels, PictureChecks::pixelsOf(readerSize, bits));
+    std::int64_t pixels = std::max(statement.pixels, PictureChecks::pixelsOf(readerSize, bits));
+    const std::optional<QSize> smaller
+        = decoded.statesResolution ? std::nullopt : decodedSmaller(reader, readerSize, box);
+    if (smaller) {
+        const std::int64_t whole = std::int64_t(readerSize.width()) * readerSize.height();
+        const std::int64_t part = std::int64_t(smaller->width()) * smaller->height();
+        pixels = (pixels * part + whole - 1) / whole;
+        decoded.shownAt = readerSize;
+    }
     if (budget && !budget->take(pixels)) {
         decoded.refusal = PictureDecoding::overBudget(budget->total());
         return decoded;
@@ -154,12 +184,12 @@ std::int64_t PictureDecoding::readablePixels()
     return megabytes <= 0 ? std::numeric_limits<std::int64_t>::max() : std::int64_t(megabytes) * 1024 * 1024 / 4;
 }
 
-DecodedPicture PictureDecoding::decode(const QByteArray& bytes, PictureBudget* budget)
+DecodedPicture PictureDecoding::decode(const QByteArray& bytes, PictureBudget* budget, QSizeF box)
 {
     DecodedPicture result;
     if (bytes.isEmpty())
         return result;
-    Decoded decoded = SvgImageData::isSvg(bytes) ? decodeSvg(bytes, budget) : decodeBitmap(bytes, budget);
+    Decoded decoded = SvgImageData::isSvg(bytes) ? decodeSvg(bytes, budget) : decodeBitmap(bytes, budget, box);
     result.stated = decoded.stated;
     // A picture that takes more pixels than its header told (one that told none, or a container that states
     // less than the picture it holds) takes the rest once decoded.
@@ -179,7 +209,7 @@ DecodedPicture PictureDecoding::decode(const QByteArray& bytes, PictureBudget* b
         return result;
     }
     bitmap.detach();
-    QSizeF points(bitmap.width(), bitmap.height());
+    QSizeF points(decoded.shownAt.isValid() ? decoded.shownAt : bitmap.size());
     if (decoded.statesResolution)
         points = QSizeF(bitmap.width() * 72.0 / dpiFrom(bitmap.dotsPerMeterX()),
                         bitmap.height() * 72.0 / dpiFrom(bitmap.dotsPerMeterY()));

@@ -75,7 +75,10 @@ public:
     // image embeds counted together), at most what is left of the budget when one is given (taken from it), the
     // parts a file states lying within it, and the work of decoding bounded (a JPEG's scans, an XPM picture's
     // text, an SVG image's text, elements and covered pixels).
-    static DecodedPicture decode(const QByteArray& bytes, PictureBudget* budget = nullptr);
+    // Given the box, in points, the picture is to be fitted into, a JPEG picture more than twice the box's size
+    // may be decoded at fewer pixels than its points: fittedInto the same box then gives a picture of the size
+    // it would give decoded whole.
+    static DecodedPicture decode(const QByteArray& bytes, PictureBudget* budget = nullptr, QSizeF box = {});
     // The most pixels one picture may have: what the image reader's allocation limit lets it decode.
     static std::int64_t readablePixels();
     // Why a picture is refused that would take the budget past its total.

@@ -164,7 +164,8 @@ PictureReply answer(const PictureRequest& request, bool (*allocationFailed)())
     if (request.budgetTotal >= 0)
         budget.emplace(request.budgetTotal, request.budgetLeft);
     allocationFailed();
-    DecodedPicture decoded = PictureDecoding::decode(request.bytes, budget ? &*budget : nullptr);
+    const QSizeF box = request.fitWidth > 0 ? QSizeF(request.fitWidth, request.fitHeight) : QSizeF();
+    DecodedPicture decoded = PictureDecoding::decode(request.bytes, budget ? &*budget : nullptr, box);
     reply.stated = decoded.stated;
     reply.taken = budget ? request.budgetLeft - budget->pixelsLeft() : 0;
     if (!decoded.refusal.empty()) {

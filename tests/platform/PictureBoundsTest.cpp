@@ -467,8 +467,9 @@ TEST(PictureBounds, PicturesAsPeopleMakeThemStillLoad)
         const Image::Decoding decoded = Image::decode(bytesOf(data));
         ASSERT_TRUE(decoded.image) << kind << ": " << decoded.refusal;
         EXPECT_EQ(decoded.statedSize, size) << kind;
-        // The pixels a node showed when the editor decoded its pictures itself.
-        const std::optional<Picture> here = fittedInto(PictureDecoding::decode(data).picture, 1024, 1024);
+        // The pixels a node showed when the editor decoded its pictures itself, for the box it fits them into.
+        const std::optional<Picture> here
+            = fittedInto(PictureDecoding::decode(data, nullptr, QSizeF(1024, 1024)).picture, 1024, 1024);
         ASSERT_TRUE(here) << kind;
         EXPECT_EQ(decoded.image->bitmap(), here->bitmap) << kind;
         EXPECT_EQ(decoded.image->size(), (Size{here->points.width(), here->points.height()})) << kind;

@@ -420,6 +420,44 @@ TEST(PictureReading, PicturesReadSideBySideShareOneBudgetChargedInTheirOrder)
     EXPECT_EQ(reads[16].refusal, PictureDecoding::overBudget(PictureBudget::mapPixels));
 }
 
+// Twelve photos of 6,000 × 4,000 pixels, 288 million together, past the map's 268 million. A JPEG picture to be
+// fitted into the box is decoded at a quarter of its size, 1.5 million pixels: all twelve show, each of the size
+// and the colours the photo decoded whole and then fitted has.
+TEST(PictureReading, LargePhotosAreDecodedAtTheFractionTheirBoxNeedsAndAllShow)
+{
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = qRgb(x * 255 / 6000, y * 255 / 4000, (x / 1500 + y / 1000) % 2 * 200);
+    }
+    const QByteArray jpeg = written(photo, "JPEG");
+    const std::optional<Picture> whole = fittedInto(PictureDecoding::decode(jpeg).picture, 1024, 1024);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->bitmap.size(), QSize(1024, 682));
+    PictureBudget charged;
+    ASSERT_TRUE(PictureDecoding::decode(jpeg, &charged, QSizeF(1024, 1024)).refusal.empty());
+    EXPECT_EQ(charged.total() - charged.pixelsLeft(), 1500 * 1000);
+
+    PictureBudget budget;
+    const std::vector<PictureRead> reads = readAll(std::vector(12, bytesOf(jpeg)), {}, &budget);
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        ASSERT_TRUE(reads[i].image) << i << ": " << reads[i].refusal;
+        const QImage& bitmap = reads[i].image->bitmap();
+        ASSERT_EQ(bitmap.size(), whole->bitmap.size()) << i;
+        EXPECT_EQ(reads[i].image->size(), (Size{1024, 682})) << i;
+        double apart = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x) {
+                const QRgb here = bitmap.pixel(x, y);
+                const QRgb there = whole->bitmap.pixel(x, y);
+                apart += std::abs(qRed(here) - qRed(there)) + std::abs(qGreen(here) - qGreen(there))
+                    + std::abs(qBlue(here) - qBlue(there));
+            }
+        EXPECT_LT(apart / (3.0 * bitmap.width() * bitmap.height()), 2.0) << i;
+    }
+}
+
 // What the user is told of a picture not shown: a file that is no picture says so, and a picture cut short says it
 // is damaged; a picture read, or one the reading stopped before, tells nothing.
 TEST(PictureReading, APictureNotShownIsToldAsNoPictureOrAsDamaged)

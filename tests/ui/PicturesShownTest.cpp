@@ -18,7 +18,7 @@ using namespace velquine::testing;
 namespace {
 
 // A root with a child for each picture, each child sized for its picture and the map laid out; the pictures
-// decoded in this process, as the editor decoded them before it had a reader.
+// decoded in this process for the box a node fits them into, as the editor decoded them before it had a reader.
 VQProject mapDecodedHere(const std::vector<std::pair<std::string, QByteArray>>& pictures,
                          std::vector<std::int64_t>& holders)
 {
@@ -28,7 +28,8 @@ VQProject mapDecodedHere(const std::vector<std::pair<std::string, QByteArray>>& 
     for (const auto& [kind, bytes] : pictures) {
         Node child = *document.createChildNode(root.uid, kind);
         holders.push_back(child.uid);
-        const std::optional<Picture> fitted = fittedInto(PictureDecoding::decode(bytes).picture, 1024, 1024);
+        const std::optional<Picture> fitted
+            = fittedInto(PictureDecoding::decode(bytes, nullptr, QSizeF(1024, 1024)).picture, 1024, 1024);
         EXPECT_TRUE(fitted) << kind;
         if (fitted)
             child.setImage(Image(fitted->bitmap, Size{fitted->points.width(), fitted->points.height()}));
