@@ -66,7 +66,7 @@ bool showInBar(QWidget* window, const QString& name, const QString& text, const 
     if (!bar)
         return false;
     bar->showMessage(text, detail);
-    VQ_LOG("showReadWarningInWindow(_:)", "shown in the window of " + name.toStdString() + ": " + bar->text().toStdString());
+    VQ_LOG("showInBar", "shown in the window of " + name.toStdString() + ": " + bar->text().toStdString());
     return true;
 }
 
