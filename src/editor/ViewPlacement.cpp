@@ -365,7 +365,10 @@ double ViewPlacement::zoomedAcross(const Rect& view, const Rect& map, const std:
 }
 
 // The canvas only grows here (showView), so the scroll bars come at most once each: a pass for each, and one for
-// the visible part as the zoom left it.
+// the visible part as the zoom left it. A pass's canvas brings bars even though it holds no strip a bar it brings
+// covers: along an axis where it is shorter than the view it is widened evenly about the middle of where the view
+// goes, and one that reached further on one side of that middle than the other then passes the view. The view was
+// placed for the size it had before those bars.
 void ViewPlacement::placeZoom(const ZoomedView& kept)
 {
     if (!scrollView_)

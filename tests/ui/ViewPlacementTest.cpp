@@ -78,4 +78,42 @@ TEST(ViewPlacement, AZoomsPlacementHoldsWhileItsScrollBarsSettle)
     }
 }
 
+// A zoom to 25 % whose canvas brings both scroll bars only as the placement widens it: at 100 % the view has stood
+// at the left edge of where the zoom heads, then a little beyond its right edge (by two to three breadths of a
+// scroll bar) and one breadth below it. The canvas then fits the view at 25 % with no bar, so the view there is
+// wider than where the zoom headed, and the canvas, widened evenly about the map's middle to reach it, passes the
+// view across: the horizontal bar comes and brings the vertical one. The view, placed for the size it had, was
+// left where the bars put it, the map 7 pixels off the middle across and 4 down.
+TEST(ViewPlacement, AZoomPlacesTheViewAgainForTheScrollBarsItsCanvasBrings)
+{
+    for (const double beyond : {2.0, 2.5, 3.0}) {
+        test::ControllerEditor editor;
+        editor.document->projectForLoading() = test::makeTreeMap(10);
+        editor.controller->layoutView().forceReloadModel();
+        RunLoop::drain();
+        ScrollView& scroll = *editor.scrollView;
+        ViewPlacement& placement = editor.controller->placement();
+        const Rect map = editor.document->project().graph.boundingRect();
+        // At 100 % points are pixels; the zoom heads for a view of this size about the map's middle.
+        ASSERT_TRUE(scroll.horizontalScrollBar()->isVisible() && scroll.verticalScrollBar()->isVisible());
+        const Size size = scroll.documentVisibleRect().size;
+        const Size heading{size.width / 0.25, size.height / 0.25};
+        const double bar = scroll.verticalScrollBar()->sizeHint().width();
+        placement.showView(Rect({map.midX() - heading.width / 2, map.midY() - size.height / 2}, size), 0);
+        RunLoop::drain();
+        placement.showView(Rect({map.midX() + heading.width / 2 + beyond * bar - size.width,
+                                 map.midY() + heading.height / 2 + bar - size.height},
+                                size),
+                           0);
+        RunLoop::drain();
+        editor.controller->layoutView().zoomTo(0.25, false);
+        RunLoop::drain();
+        test::saveScreenshot(&editor.window, QStringLiteral("zoom-brings-both-bars-%1").arg(beyond));
+        EXPECT_EQ(scroll.magnification(), 0.25);
+        EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible()) << beyond;
+        EXPECT_TRUE(scroll.verticalScrollBar()->isVisible()) << beyond;
+        EXPECT_TRUE(centresWhereItFits(scroll, map)) << beyond;
+    }
+}
+
 } // namespace
