@@ -35,6 +35,7 @@
 #include "picture/PictureReader.h"
 #include "picture/PictureSandbox.h"
 #include "PictureFiles.h"
+#include "support/WindowManager.h"
 
 #include <csignal>
 
@@ -43,14 +44,6 @@ using namespace velquine::testing;
 using namespace velquine::test;
 
 namespace {
-
-QString xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
 
 class RunningApp {
 public:
@@ -727,51 +720,6 @@ TEST(EndToEnd, ANewMapWithAnOpenTitleEditorSurvivesAKill)
     RunningApp::settle();
     RunningApp::screenshot("end-to-end-recovered-open-editor.png");
 }
-
-namespace {
-
-// A window manager (Openbox) on the test's display while alive; running() is false when it did not come up, and
-// failure() says why.
-class WindowManager {
-public:
-    WindowManager()
-    {
-        // Openbox runs its start-up command once it manages windows, and the command's words come down its pipe.
-        // The root window's _NET_SUPPORTING_WM_CHECK would not do: an Openbox that has ended leaves it behind, and
-        // a new one names itself there before it takes windows in. A program started meanwhile maps its window
-        // while Openbox comes up, and the window stays unmapped.
-        process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                                                   QStringLiteral("echo managing windows")});
-        if (!process_.waitForStarted(10000))
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray said;
-        while (!said.contains("managing windows") && clock.elapsed() < 10000 && process_.state() == QProcess::Running
-               && process_.waitForReadyRead(int(10000 - clock.elapsed())))
-            said += process_.readAllStandardOutput();
-        running_ = said.contains("managing windows");
-    }
-    ~WindowManager()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool running() const { return running_; }
-    std::string failure()
-    {
-        return "openbox did not come up (" + process_.errorString().toStdString() + "): "
-            + process_.readAllStandardError().toStdString();
-    }
-
-private:
-    QProcess process_;
-    bool running_ = false;
-};
-
-} // namespace
 
 // The same under a window manager, which places, frames and focuses the windows itself.
 TEST(EndToEnd, WorkUnderWayInAnEditorSurvivesAKillUnderAWindowManager)

@@ -8,14 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "app/DocumentCommands.h"
@@ -30,6 +36,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "PictureFiles.h"
+#include "support/WindowManager.h"
 #include "UiTestSupport.h"
 
 using namespace velquine;
@@ -221,46 +228,115 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
     EXPECT_EQ(titles(*front), frontTitles);
 }
 
-// A pasted or chosen picture's reading: its progress window, even given the keyboard, has no button with the focus,
-// so a space typed then presses nothing and the picture is answered; Escape typed in the map's window cancels the
-// next reading.
-TEST(ReadWarningBar, AReadingsProgressWindowTakesNoTypedKeyAndEscapeCancelsIt)
+namespace {
+
+using velquine::testing::WindowManager;
+using velquine::testing::xdotool;
+
+// The keys released on the display as they reach the program, each with the name of the window the X server sent
+// it to; seen ahead of the filters installed before it, a wait's among them.
+class KeysReached : public QObject {
+public:
+    KeysReached() { qApp->installEventFilter(this); }
+    std::vector<std::string> windows;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && event->spontaneous() && watched->isWindowType())
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->windowHandle() == watched)
+                    windows.push_back(window->objectName().toStdString());
+        return false;
+    }
+};
+
+// Types the keys (xdotool's names) wherever the X server sends them, as a keyboard does; the names of the windows
+// they reached, once all have (30 s at most).
+std::vector<std::string> typedOnTheDisplay(const QStringList& keys)
 {
+    KeysReached reached;
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reached.windows.size() >= std::size_t(keys.size()); }, 30000))
+        << keys.join(u' ').toStdString();
+    return reached.windows;
+}
+
+// A left click on the middle of the widget, through the display: the window manager sees it too.
+void clickOnTheDisplay(const QWidget* widget)
+{
+    const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(widget->window()->winId()),
+             QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+} // namespace
+
+// Under a window manager (Openbox), which gives the keyboard to a new window that does not refuse it and to a
+// window clicked: a picture reading's progress window shows leaving the keyboard to the map's window (whose keys
+// the wait drops), so a space typed presses nothing; clicked, it has the keyboard, yet no button of it has the
+// focus, so a space still presses nothing. A click on Cancel cancels the reading; so does Escape typed in the map's
+// window.
+TEST(ReadWarningBar, UnderAWindowManagerAReadingsProgressWindowTakesNoTypedKeyYetCancelsOnEscapeOrAClick)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
     QTemporaryDir dir;
     const QString go = useReaderWaitingFor(dir);
     QWidget map;
+    map.setObjectName(QStringLiteral("Map"));
+    map.resize(480, 360);
     map.show();
-    map.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
-    const auto read = [] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, 20000));
+    // Reads a picture, running the steps once its progress window shows; the reader answers unless they cancelled.
+    const auto read = [&](const std::function<void(QWidget* progress, QPushButton* cancel)>& steps) {
+        QTimer shown;
+        QObject::connect(&shown, &QTimer::timeout, [&] {
+            QWidget* progress = ProgressWindow::shownWindow();
+            if (!progress || !shown.isActive())
+                return;
+            shown.stop();
+            auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("ProgressCancel"));
+            EXPECT_TRUE(cancel && QTest::qWaitForWindowExposed(progress, 20000));
+            if (cancel && progress->isVisible())
+                steps(progress, cancel);
+            if (!cancel || cancel->isEnabled())
+                QFile(go).open(QIODevice::WriteOnly);
+        });
+        shown.start(20);
         const QByteArray png = test::pngOfSize(8, 8);
-        return PictureReading::readWaiting({std::make_shared<const Bytes>(png.begin(), png.end())}, "Reading \u201cx\u201d")
-            .front();
+        const auto bytes = std::make_shared<const Bytes>(png.begin(), png.end());
+        const bool answered = PictureReading::readWaiting({bytes}, "Reading \u201cx\u201d").front().answered;
+        QFile::remove(go);
+        return answered;
     };
-    Qt::Key typed = Qt::Key_Space;
-    QTimer typing;
-    QObject::connect(&typing, &QTimer::timeout, [&] {
-        QWidget* progress = ProgressWindow::shownWindow();
-        if (!progress || !typing.isActive())
-            return;
-        typing.stop();
-        if (typed == Qt::Key_Space) { // as a window manager, or a click, may give it the keyboard
-            progress->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
-        }
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : typed == Qt::Key_Space ? progress : &map, typed);
-        if (typed == Qt::Key_Space) // the reader answers
-            QFile(go).open(QIODevice::WriteOnly);
-    });
-    typing.start(20);
-    EXPECT_TRUE(read().answered) << "the space cancelled the reading";
-    QFile::remove(go);
+    const std::string mapWindow = std::to_string(map.winId());
+
+    EXPECT_FALSE(read([&](QWidget* progress, QPushButton* cancel) {
+        EXPECT_EQ(typedOnTheDisplay({QStringLiteral("a"), QStringLiteral("space"), QStringLiteral("b")}),
+                  std::vector<std::string>(3, "Map"))
+            << "the progress window took the keyboard";
+        EXPECT_EQ(WindowManager::activeWindow().toStdString(), mapWindow) << "the active window";
+        EXPECT_TRUE(cancel->isEnabled()) << "a space typed in the map's window cancelled the reading";
+
+        clickOnTheDisplay(progress->findChild<QLabel*>(QStringLiteral("ProgressText")));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(progress, 20000)) << "the click gave the progress window no keyboard";
+        EXPECT_EQ(typedOnTheDisplay({QStringLiteral("space")}), std::vector<std::string>{"ProgressWindow"});
+        EXPECT_TRUE(cancel->isEnabled()) << "a space typed in the progress window cancelled the reading";
+        QDir().mkpath(QStringLiteral(VELQUINE_ARTEFACTS_DIR));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QStringLiteral(VELQUINE_ARTEFACTS_DIR "/reading-progress-window-clicked.png"));
+
+        clickOnTheDisplay(cancel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cancel->isEnabled(); }, 20000)) << "the click on Cancel did nothing";
+    })) << "the click on Cancel did not cancel the reading";
+
     map.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&map));
-    typed = Qt::Key_Escape;
-    typing.start(20);
-    EXPECT_FALSE(read().answered) << "Escape did not cancel the reading";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, 20000));
+    EXPECT_FALSE(read([&](QWidget*, QPushButton* cancel) {
+        EXPECT_EQ(typedOnTheDisplay({QStringLiteral("Escape")}), std::vector<std::string>{"Map"});
+        EXPECT_FALSE(cancel->isEnabled());
+    })) << "Escape did not cancel the reading";
     QFile(go).open(QIODevice::WriteOnly); // a reader left behind ends
     PictureReading::setReaderPath({});
 }
