@@ -17,14 +17,13 @@ namespace {
 
 ProgressWindow* installed = nullptr;
 
-// The keys of what the wait offers, typed in any window of the program (the progress window never takes the
-// keyboard): Escape and Ctrl+W press Cancel, Ctrl+Q asks to quit. Filtered ahead of the wait's own filter, which
-// drops every other window's input. The shortcut check before a key press is answered as the key's own, so that
-// no window's command takes the key; the press then acts.
-class OfferKeys : public QObject {
+// Escape typed in any window of the program (the progress window never takes the keyboard) presses Cancel:
+// filtered ahead of the wait's own filter, which drops every other window's input and acts on the keys that quit
+// and close a window itself. The shortcut check before the key press is answered as the key's own, so that no
+// window's command takes the key; the press then acts.
+class EscapeCancels : public QObject {
 public:
-    OfferKeys(QWidget* window, QPushButton* cancel, std::function<void()> quit)
-        : QObject(window), cancel_(cancel), quit_(std::move(quit))
+    EscapeCancels(QWidget* window, QPushButton* cancel) : QObject(window), cancel_(cancel)
     {
         qApp->installEventFilter(this);
     }
@@ -34,22 +33,16 @@ protected:
     {
         if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
             return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool cancels = cancel_ && (key->key() == Qt::Key_Escape || key->matches(QKeySequence::Close));
-        const bool quits = quit_ && key->matches(QKeySequence::Quit);
-        if (!cancels && !quits)
+        if (!cancel_ || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
             return false;
         event->accept();
-        if (event->type() == QEvent::KeyPress && cancels)
+        if (event->type() == QEvent::KeyPress)
             cancel_->click();
-        else if (event->type() == QEvent::KeyPress)
-            quit_();
         return true;
     }
 
 private:
     QPointer<QPushButton> cancel_;
-    std::function<void()> quit_;
 };
 
 } // namespace
@@ -79,7 +72,7 @@ void ProgressWindow::show(const std::string& what, const LongWork::Offer& offer)
     window->setObjectName(QStringLiteral("ProgressWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QApplication::applicationDisplayName());
-    // It takes no typed keys: the keyboard stays where it was, and Cancel is pressed by a click or by OfferKeys.
+    // It takes no typed keys: the keyboard stays where it was, and Cancel is pressed by a click or by Escape.
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(window);
@@ -96,7 +89,6 @@ void ProgressWindow::show(const std::string& what, const LongWork::Offer& offer)
         auto* cancel = new QPushButton(QObject::tr("Cancel"), window);
         cancel->setObjectName(QStringLiteral("ProgressCancel"));
         cancel->setFocusPolicy(Qt::NoFocus);
-        cancel->setAutoDefault(false);
         layout->addWidget(cancel, 0, Qt::AlignRight);
         // Pressed once: the work stops as soon as it can.
         QObject::connect(cancel, &QPushButton::clicked, window, [cancel, function = offer.cancel] {
@@ -106,8 +98,8 @@ void ProgressWindow::show(const std::string& what, const LongWork::Offer& offer)
             function();
         });
     }
-    if (offer.any())
-        new OfferKeys(window, window->findChild<QPushButton*>(QStringLiteral("ProgressCancel")), offer.quit);
+    if (offer.cancel)
+        new EscapeCancels(window, window->findChild<QPushButton*>(QStringLiteral("ProgressCancel")));
     window->adjustSize();
     if (over)
         window->move(over->geometry().center() - window->rect().center());

@@ -136,40 +136,42 @@ bool isUserInput(QEvent::Type type)
 }
 
 // While a wait offers the user something, the user's input reaches the progress indicator and nothing else;
-// but the keys that quit and close a window act wherever they are typed, before the indicator shows as well:
-// the work stops as the wait offers (a quit asked, else a cancel), and once the wait is over a quit runs, and the
-// key that closes a window goes to where it was typed, as though typed then.
+// but the keys that quit and close a window act wherever they are typed, in the indicator too and before it
+// shows: the work stops as the wait offers (a quit asked, else a cancel), and once the wait is over a quit runs,
+// and the key that closes a window goes to where it was typed, as though typed then.
 class InputToIndicatorOnly : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!isUserInput(event->type()))
             return false;
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && leaveOnKey(watched, *static_cast<QKeyEvent*>(event)))
+            return true;
         const BusyState& state = busyState();
         if (state.indicator && state.indicator->takesInput(watched))
             return false;
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
-            leaveOnKey(watched, *static_cast<QKeyEvent*>(event));
         if (state.keyHolder)
             state.keyHolder(watched, event);
         return true;
     }
 
 private:
-    void leaveOnKey(QObject* watched, const QKeyEvent& key)
+    // Whether the key is one that leaves the wait; it acts the first time one comes.
+    bool leaveOnKey(QObject* watched, const QKeyEvent& key)
     {
-        const bool quit = key.matches(QKeySequence::Quit);
         const LongWork::Offer* offer = busyState().offer;
-        if ((!quit && !key.matches(QKeySequence::Close)) || !offer || left_)
-            return;
-        if (quit && offer->quit) {
-            left_ = true;
+        const bool quit = offer && offer->quit && key.matches(QKeySequence::Quit);
+        const bool close
+            = offer && offer->cancel && (key.matches(QKeySequence::Close) || key.matches(QKeySequence::Quit));
+        if (!quit && !close)
+            return false;
+        if (std::exchange(left_, true))
+            return true;
+        if (quit) {
             offer->quit();
-            return;
+            return true;
         }
-        if (!offer->cancel)
-            return;
-        left_ = true;
         offer->cancel();
         QPointer<QObject> target = QGuiApplication::focusObject() ? QGuiApplication::focusObject() : watched;
         LongWork::whenNotBusy([target, code = key.key(), modifiers = key.modifiers()] {
@@ -182,6 +184,7 @@ private:
             QKeyEvent release(QEvent::KeyRelease, code, modifiers);
             QCoreApplication::sendEvent(target, &release);
         });
+        return true;
     }
 
     bool left_ = false; // once for the wait

@@ -636,8 +636,9 @@ TEST_F(NodeContentInspectorTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAtOn
     EXPECT_FALSE(pane->imageWell()->image());
 }
 
-// Quit and Close typed while a pasted picture is read, before the progress window shows, are not lost: the
-// reading stops, and the program's Quit runs, or the window's Close, once the wait is over.
+// Quit and Close typed in the window while a pasted picture is read, before the progress window shows and once
+// it has, are not lost: the reading stops, and the program's Quit runs, or the window's Close, once the wait is
+// over.
 TEST_F(NodeContentInspectorTest, QuitOrCloseTypedWhileAPastedPictureIsReadStopsTheReadingAndActs)
 {
     QTemporaryDir folder;
@@ -654,24 +655,31 @@ TEST_F(NodeContentInspectorTest, QuitOrCloseTypedWhileAPastedPictureIsReadStopsT
     QObject::connect(close, &QAction::triggered, [&closes] { ++closes; });
     window.addAction(close);
 
-    for (const QKeySequence::StandardKey key : {QKeySequence::Quit, QKeySequence::Close}) {
-        auto* offered = new QMimeData;
-        offered->setData(QStringLiteral("image/png"), test::pngOfSize(40, 30));
-        QApplication::clipboard()->setMimeData(offered);
-        pane->imageWell()->setFocus(Qt::MouseFocusReason);
-        const QKeyCombination typed = QKeySequence(key)[0];
-        QTimer::singleShot(100, pane->imageWell(), [&] {
-            QTest::keyClick(pane->imageWell(), typed.key(), typed.keyboardModifiers());
-        });
-        QElapsedTimer took;
-        took.start();
-        QTest::keyClick(pane->imageWell(), Qt::Key_V, Qt::ControlModifier);
-        EXPECT_LT(took.elapsed(), 10000) << "ended by the key, not by the reader's time";
-        settle();
-        EXPECT_FALSE(pane->imageWell()->image());
+    for (const bool shown : {false, true}) {
+        for (const QKeySequence::StandardKey key : {QKeySequence::Quit, QKeySequence::Close}) {
+            auto* offered = new QMimeData;
+            offered->setData(QStringLiteral("image/png"), test::pngOfSize(40, 30));
+            QApplication::clipboard()->setMimeData(offered);
+            pane->imageWell()->setFocus(Qt::MouseFocusReason);
+            const QKeyCombination typed = QKeySequence(key)[0];
+            QTimer typing;
+            QObject::connect(&typing, &QTimer::timeout, pane->imageWell(), [&] {
+                if (shown && !ProgressWindow::shownWindow())
+                    return;
+                typing.stop();
+                QTest::keyClick(pane->imageWell(), typed.key(), typed.keyboardModifiers());
+            });
+            typing.start(100);
+            QElapsedTimer took;
+            took.start();
+            QTest::keyClick(pane->imageWell(), Qt::Key_V, Qt::ControlModifier);
+            EXPECT_LT(took.elapsed(), 10000) << "ended by the key, not by the reader's time";
+            settle();
+            EXPECT_FALSE(pane->imageWell()->image());
+        }
     }
-    EXPECT_EQ(quits, 1);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(closes, 2);
     LongWork::setQuitCommand(previousQuit);
     PictureReading::setReaderPath({});
     delete close;
