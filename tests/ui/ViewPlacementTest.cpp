@@ -43,6 +43,21 @@ using test::describeRect;
                                          << " for the view " << describeRect(visible);
 }
 
+// An editor of a map of ten nodes, laid out and shown at 100 %.
+struct TenNodeMap {
+    TenNodeMap() : scroll(*editor.scrollView), placement(editor.controller->placement())
+    {
+        editor.document->projectForLoading() = test::makeTreeMap(10);
+        editor.controller->layoutView().forceReloadModel();
+        RunLoop::drain();
+        map = editor.document->project().graph.boundingRect();
+    }
+    test::ControllerEditor editor;
+    ScrollView& scroll;
+    ViewPlacement& placement;
+    Rect map;
+};
+
 // A map of ten nodes; at 100 % the view stands away from it (by the offset, in points), the canvas holding that
 // part too. The zoom to 25 % ends there: the map fits and is centred, the canvas shorter than the view down and
 // wider across, so that the horizontal scroll bar stays and the vertical one goes as the placement settles them.
@@ -51,13 +66,8 @@ using test::describeRect;
 TEST(ViewPlacement, AZoomsPlacementHoldsWhileItsScrollBarsSettle)
 {
     for (const Point offset : {Point{1200, 0}, Point{-1200, 600}}) {
-        test::ControllerEditor editor;
-        editor.document->projectForLoading() = test::makeTreeMap(10);
-        editor.controller->layoutView().forceReloadModel();
-        RunLoop::drain();
-        ScrollView& scroll = *editor.scrollView;
-        ViewPlacement& placement = editor.controller->placement();
-        const Rect map = editor.document->project().graph.boundingRect();
+        TenNodeMap shown;
+        auto& [editor, scroll, placement, map] = shown;
         const Rect opened = scroll.documentVisibleRect();
         ASSERT_TRUE(opened.contains(map)) << describeRect(map) << " in " << describeRect(opened);
         placement.showView(Rect(opened.minX() + offset.x, opened.minY() + offset.y, opened.width(), opened.height()), 0);
@@ -87,13 +97,8 @@ TEST(ViewPlacement, AZoomsPlacementHoldsWhileItsScrollBarsSettle)
 TEST(ViewPlacement, AZoomPlacesTheViewAgainForTheScrollBarsItsCanvasBrings)
 {
     for (const double beyond : {2.0, 2.5, 3.0}) {
-        test::ControllerEditor editor;
-        editor.document->projectForLoading() = test::makeTreeMap(10);
-        editor.controller->layoutView().forceReloadModel();
-        RunLoop::drain();
-        ScrollView& scroll = *editor.scrollView;
-        ViewPlacement& placement = editor.controller->placement();
-        const Rect map = editor.document->project().graph.boundingRect();
+        TenNodeMap shown;
+        auto& [editor, scroll, placement, map] = shown;
         // At 100 % points are pixels; the zoom heads for a view of this size about the map's middle.
         ASSERT_TRUE(scroll.horizontalScrollBar()->isVisible() && scroll.verticalScrollBar()->isVisible());
         const Size size = scroll.documentVisibleRect().size;
