@@ -21,6 +21,7 @@
 #include "kit/ScrollView.h"
 #include "platform/RunLoop.h"
 #include "platform/layer/Animator.h"
+#include "platform/layer/LayerRenderer.h"
 
 namespace velquine::test {
 
@@ -83,16 +84,20 @@ inline bool windowAtRest(const QWidget* window, const GraphView* canvas, const S
     return true;
 }
 
-// Waits until the window is at rest twice in a row, the events between handled: the paints a resting state
-// asks for are done.
+// Waits until the window is at rest twice in a row, the events between handled, and no paint between drew a
+// picture resampled: the paints a resting state asks for are done, and so are those that refine the pictures a
+// zoom left out of scale. Each such paint rebuilds what its budget allows and asks for the next; on a busy
+// machine that may be one picture a paint, and the last frame of a zoom over many nodes is followed by many
+// paints (nearly ten seconds of them in a sanitizer build under a load of 20 on 8 cores).
 inline bool waitForRest(const QWidget* window, const GraphView* canvas, const ScrollView* scroll)
 {
     return QTest::qWaitFor([&] {
         if (!windowAtRest(window, canvas, scroll))
             return false;
+        const std::size_t resampled = LayerRenderer::statistics().picturesResampled;
         QApplication::processEvents();
-        return windowAtRest(window, canvas, scroll);
-    }, 10000);
+        return windowAtRest(window, canvas, scroll) && LayerRenderer::statistics().picturesResampled == resampled;
+    }, 30000);
 }
 
 // Compares the scroll view on screen with its fresh paint. Pixels of a state at rest still on their way to
