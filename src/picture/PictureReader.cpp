@@ -199,6 +199,11 @@ PictureReply answer(const PictureRequest& request, bool (*allocationFailed)())
 void loadWhatDecodingUses()
 {
     ::mallopt(M_ARENA_MAX, 1);
+    // A picture's buffers (its pixels, its rows, the fitted copy) are a few megabytes each: kept in the heap
+    // when freed and taken again by the next picture, rather than mapped and zeroed anew for each, which made
+    // a map's pictures half as fast again when the allocator's own threshold stayed low.
+    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QImageReader::supportedImageFormats();
     QFontDatabase::families();
