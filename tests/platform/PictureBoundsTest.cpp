@@ -193,8 +193,10 @@ TEST(PictureBounds, AnSvgWhoseEntitiesExpandPastTheBoundIsRefusedFromItsDeclarat
     EXPECT_LT(cost.grownKB, boundedKB);
     EXPECT_NE(refusal.find("with its entities expanded, runs to 60,0"), std::string::npos) << refusal;
 
-    // Entities named a few times, and the same text written out, are read.
-    const PictureRead modest = PictureReading::readOne(bytesOf(entityBomb(4000, 50)));
+    // Entities named a few times, and the same text written out, are read. (Laying out the text is most of what
+    // it costs: named 50 times it took a quarter of the reader's 3 seconds, more than a sanitizer build's bound
+    // beside a busy machine.)
+    const PictureRead modest = PictureReading::readOne(bytesOf(entityBomb(4000, 10)));
     ASSERT_TRUE(modest.image) << modest.refusal;
     EXPECT_EQ(modest.image->pixelsWide(), 40);
     // Nested entities count with what they expand to.
