@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include "kit/KeyPolicy.h"
@@ -45,6 +46,7 @@ void HeldKeys::begin()
         return;
     held->holding_ = true;
     held->ended_ = false;
+    held->forwarding_ = false;
     // First among the application's filters; an offering wait's own filter, put before it, hands it what it drops.
     qApp->installEventFilter(held);
     LongWork::setKeyHolder([held](QObject*, QEvent* event) { held->hold(event); });
@@ -96,12 +98,14 @@ bool HeldKeys::hold(QEvent* event)
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (!KeyPolicy::isReservedKey(key->keyCombination()))
         return false;
-    keys_.push_back({event->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count()});
+    keys_.push_back({event->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count())});
     return true;
 }
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    if (forwarding_)
+        return forward(watched, event);
     if (!holding_)
         return false;
     switch (event->type()) {
@@ -146,12 +150,42 @@ void HeldKeys::deliver()
         QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
         QCoreApplication::sendEvent(target, &event);
     }
-    stop();
+    // The X server sends keys to the window it last gave the keyboard until it moves it here, which may come
+    // after the toolkit counts this window active: those still come, and are sent on here, until one comes here
+    // itself or the user clicks.
+    if (!window_ || kept_.empty()) {
+        stop();
+        return;
+    }
+    holding_ = false;
+    keys_.clear();
+    forwarding_ = true;
+}
+
+bool HeldKeys::forward(QObject* watched, QEvent* event)
+{
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (!event->spontaneous() || (!key && event->type() != QEvent::MouseButtonPress))
+        return false;
+    const auto left = std::find_if(kept_.begin(), kept_.end(), [watched](const QPointer<QObject>& kept) {
+        return kept && kept->isWidgetType() && isWithin(watched, static_cast<QWidget*>(kept.data())->window());
+    });
+    const auto* typed = static_cast<const QKeyEvent*>(event);
+    if (!window_ || !key || left == kept_.end() || !KeyPolicy::isReservedKey(typed->keyCombination())) {
+        stop();
+        return false;
+    }
+    QWidget* target = window_->focusWidget() ? window_->focusWidget() : window_.data();
+    QKeyEvent copy(typed->type(), typed->key(), typed->modifiers(), typed->text(), typed->isAutoRepeat(),
+                   ushort(typed->count()));
+    QCoreApplication::sendEvent(target, &copy);
+    return true;
 }
 
 void HeldKeys::stop()
 {
     holding_ = false;
+    forwarding_ = false;
     ended_ = false;
     keys_.clear();
     window_ = nullptr;
