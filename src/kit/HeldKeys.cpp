@@ -9,6 +9,7 @@
 #include "kit/KeyPolicy.h"
 #include "platform/LongWork.h"
 #include "platform/RunLoop.h"
+#include "platform/StrayKeys.h"
 
 namespace velquine {
 
@@ -50,6 +51,7 @@ void HeldKeys::begin()
     // First among the application's filters; an offering wait's own filter, put before it, hands it what it drops.
     qApp->installEventFilter(held);
     LongWork::setKeyHolder([held](QObject*, QEvent* event) { held->hold(event); });
+    StrayKeys::catchThem(true);
 }
 
 void HeldKeys::deliverTo(QWidget* window)
@@ -114,7 +116,7 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
         // The window has the keyboard: the keys held go first, and this one follows as any key does.
         if (event->spontaneous() && ended_ && window_ && window_->isActiveWindow()) {
             deliver();
-            return false;
+            return forwarding_ && forward(watched, event);
         }
         return hold(event);
     case QEvent::WindowActivate:
@@ -153,7 +155,7 @@ void HeldKeys::deliver()
     // The X server sends keys to the window it last gave the keyboard until it moves it here, which may come
     // after the toolkit counts this window active: those still come, and are sent on here, until one comes here
     // itself or the user clicks.
-    if (!window_ || kept_.empty()) {
+    if (!window_) {
         stop();
         return;
     }
@@ -167,11 +169,10 @@ bool HeldKeys::forward(QObject* watched, QEvent* event)
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!event->spontaneous() || (!key && event->type() != QEvent::MouseButtonPress))
         return false;
-    const auto left = std::find_if(kept_.begin(), kept_.end(), [watched](const QPointer<QObject>& kept) {
-        return kept && kept->isWidgetType() && isWithin(watched, static_cast<QWidget*>(kept.data())->window());
-    });
+    // A key that comes here itself (the X server has moved the keyboard), a click anywhere, a command key: the
+    // user's own from now on.
     const auto* typed = static_cast<const QKeyEvent*>(event);
-    if (!window_ || !key || left == kept_.end() || !KeyPolicy::isReservedKey(typed->keyCombination())) {
+    if (!window_ || !key || isWithin(watched, window_) || !KeyPolicy::isReservedKey(typed->keyCombination())) {
         stop();
         return false;
     }
@@ -190,6 +191,7 @@ void HeldKeys::stop()
     keys_.clear();
     window_ = nullptr;
     LongWork::setKeyHolder({});
+    StrayKeys::catchThem(false);
     qApp->removeEventFilter(this);
     for (const QPointer<QObject>& object : std::exchange(kept_, {}))
         if (object)

@@ -6,8 +6,9 @@
 // wait drops too (LongWork::setKeyHolder). After end() they are given to the window named by deliverTo() once it is
 // the active window, each finding the work the key before posted done (as InputInOrder does for typed keys: Tab
 // opens the new child's title editor on the next turn), and the keys typed meanwhile follow them, so do those the X
-// server still sends to the window left (kept by keepWhileHolding) until it gives this one the keyboard. They are dropped
-// when no window was named, when it goes, or when the user clicks into another window first.
+// server still sends to other windows of ours (the window left, the panel kept by keepWhileHolding, a popup the
+// toolkit already let go: StrayKeys) until it gives this one the keyboard, a key comes here, or the user clicks.
+// They are dropped when no window was named, when it goes, or when the user clicks into another window first.
 //
 // Command keys (Ctrl+Q, Ctrl+W, …) are never held: they act, or the wait drops them, as before.
 
@@ -53,13 +54,13 @@ private:
     bool hold(QEvent* event);
     // Gives the keys held to the window, now active, and stops holding.
     void deliver();
-    // Once the keys held are given: a key the X server still sends to another window goes to this one.
+    // Once the keys held are given: a key the X server still sends to another window of ours goes to this one.
     bool forward(QObject* watched, QEvent* event);
     void stop();
 
     bool holding_ = false;
     bool ended_ = false;
-    bool forwarding_ = false; // the keys held given: those still sent to another window follow them
+    bool forwarding_ = false; // the keys held given: those still sent to other windows follow them
     QPointer<QWidget> window_;
     std::vector<QPointer<QObject>> kept_;
     std::vector<Key> keys_;
