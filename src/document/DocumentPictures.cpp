@@ -1,6 +1,7 @@
 #include "document/DocumentPictures.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "document/VQDocument.h"
 #include "document/VQDocumentFiles.h"
@@ -183,20 +184,30 @@ std::string DocumentPictures::budgetRefusal(const VQProject& project, const std:
 {
     std::int64_t added = 0;
     bool brings = false;
+    std::unordered_set<std::int64_t> replaced;
     for (const Node& node : nodes) {
         const Node* stored = project.graph.findNode(node.uid);
         const std::shared_ptr<const NodePicture> before = stored ? stored->picture() : nullptr;
         if (node.picture() == before)
             continue;
+        replaced.insert(node.uid);
         brings = brings || node.image();
         added += pixelsAtOpen(node.picture()) - pixelsAtOpen(before);
     }
     if (!brings || added <= 0)
         return {};
+    // A picture still being read takes at most what the largest bitmap the box holds takes; unknown until then.
+    const std::int64_t mostPerPicture = PictureChecks::pixelsOf(QSize(int(Image::readBox), int(Image::readBox)), 128);
     std::int64_t total = added;
-    for (const Node& node : project.graph.storedNodes())
+    std::int64_t unknown = 0;
+    for (const Node& node : project.graph.storedNodes()) {
         total += pixelsAtOpen(node.picture());
-    return total > PictureBudget::mapPixels ? overMapBudget(PictureBudget::mapPixels) : std::string();
+        if (node.picture() && node.picture()->state() == NodePicture::State::beingRead && !replaced.count(node.uid))
+            unknown += mostPerPicture;
+    }
+    if (total > PictureBudget::mapPixels)
+        return overMapBudget(PictureBudget::mapPixels);
+    return total + unknown > PictureBudget::mapPixels ? stillReading(PictureBudget::mapPixels) : std::string();
 }
 
 std::string DocumentPictures::overMapBudget(std::int64_t total)
@@ -204,6 +215,12 @@ std::string DocumentPictures::overMapBudget(std::int64_t total)
     return "With the map's other pictures, it would make more than " + millionsOf(total)
         + " pixels together; Velquine reads up to that many for a map, and would not show them all when it is "
           "opened again.";
+}
+
+std::string DocumentPictures::stillReading(std::int64_t total)
+{
+    return "The map's other pictures are still being read, and with them it might make more than " + millionsOf(total)
+        + " pixels together; Velquine reads up to that many for a map. Add it again once they are read.";
 }
 
 std::string DocumentPictures::readNow(std::vector<Node>& nodes)

@@ -84,9 +84,12 @@ public:
     static std::int64_t pixelsAtOpen(const std::shared_ptr<const NodePicture>& picture);
     // Why the nodes cannot be stored over the project's (by identifier, or as new): the pictures they bring (one
     // shown that its node did not have) would take the map's pictures past PictureBudget::mapPixels together.
-    // Empty when they can, and for nodes that bring no picture or take the map's pictures down.
+    // Empty when they can, and for nodes that bring no picture or take the map's pictures down. While the map's
+    // own pictures are still being read, what they will take is not known: nodes that could take the map past
+    // its budget with them are refused until they are read.
     static std::string budgetRefusal(const VQProject& project, const std::vector<Node>& nodes);
     static std::string overMapBudget(std::int64_t total);
+    static std::string stillReading(std::int64_t total);
 
 private:
     struct Item {

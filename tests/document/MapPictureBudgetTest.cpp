@@ -159,3 +159,28 @@ TEST_F(MapPictureBudget, APictureIsChargedWhatTheOpenTakesForIt)
     }
     EXPECT_EQ(DocumentPictures::pixelsAtOpen(nullptr), 0);
 }
+
+// While the map's own pictures are still being read, what they take is not known yet: a picture that would pass
+// the budget with them at their largest is refused, saying why, and added once they are read.
+TEST_F(MapPictureBudget, APictureAddedWhileTheMapsPicturesAreReadIsChargedForThemAtTheirLargest)
+{
+    fill();
+    Node unread = *document->project().graph.node(258);
+    unread.setUnreadPicture(pngBytes(4, 4));
+    document->projectForLoading().graph.setNode(unread, 258);
+    std::string refusal;
+    Pasteboard board;
+    board.setData(pngBytes(2, 1), Pasteboard::pngType);
+    EXPECT_FALSE(paste(board, {257}, refusal));
+    EXPECT_EQ(refusal, "The map's other pictures are still being read, and with them it might make more than 268 "
+                       "million pixels together; Velquine reads up to that many for a map. Add it again once they "
+                       "are read.");
+    EXPECT_FALSE(document->project().graph.node(257)->picture());
+
+    // Read, the picture takes 16 pixels: the 2 pasted fit beside it.
+    const std::shared_ptr<const NodePicture> reading = document->project().graph.node(258)->picture();
+    document->settlePictures({{258, reading, std::make_shared<const NodePicture>(*Image::fromData(pngBytes(4, 4)))}});
+    ASSERT_TRUE(shows(*document, 258, 4));
+    EXPECT_TRUE(paste(board, {257}, refusal)) << refusal;
+    EXPECT_TRUE(shows(*document, 257, 2));
+}
