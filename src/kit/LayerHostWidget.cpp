@@ -25,7 +25,7 @@ constexpr int maxMergedPaintRects = 64;
 // visits the layers near its area, and where many lines meet (a node with thousands of children) that costs
 // more than the few pixels between them.
 constexpr qint64 joinedPaintSlack = 128 * 128;
-constexpr double pictureRebuildBudget = 0.008;  // seconds per paint
+constexpr double pictureRebuildBudget = 0.008;  // seconds of processor time per paint
 
 // At most maxSeparatePaintRects rectangles, apart from each other, that cover the region: neighbours whose
 // joint rectangle adds the least area are joined first (with every rectangle it then meets), and then those
@@ -261,8 +261,8 @@ void LayerHostWidget::paintEvent(QPaintEvent* event)
     const QRegion& region = event->region();
     const std::vector<QRect> rects = paintRects(region);
     LayerRenderOptions options = renderOptions(QRectF(rect()));
-    // After a zoom step pictures are rebuilt a few milliseconds' worth per paint, the rest resampled, so
-    // zooming never stalls; the next paints refine them.
+    // After a zoom step pictures are rebuilt while a paint has taken a few milliseconds of processor time, the
+    // rest resampled, so zooming never stalls; the next paints refine them.
     options.pictureRebuildBudget = pictureRebuildBudget;
     if (!liveSublayers_.empty()) {
         paintLive(painter, rects, options);

@@ -9,9 +9,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "platform/layer/Animator.h"
 #include "platform/layer/GradientLayer.h"
@@ -206,6 +208,48 @@ TEST(LayerRendererTest, CachedPicturesAreReusedUntilSomethingInsideChangesOrTheS
         EXPECT_TRUE(LayerRenderer::render(painter, *root, quick));
     }
     EXPECT_EQ(resampled.pixelColor(60, 60), QColor(Qt::green));
+}
+
+namespace {
+
+// A layer whose drawing keeps its paint waiting, as a busy machine does: 30 ms asleep.
+class SlowLayer : public Layer {
+public:
+    void draw(QPainter& painter) const override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        painter.fillRect(QRectF(0, 0, 4, 4), Qt::gray);
+    }
+};
+
+} // namespace
+
+// After a zoom step, a paint rebuilds pictures while it has taken less processor time than its budget: a paint kept
+// waiting before them (by a busy machine, here by a layer asleep) still rebuilds every cheap one, not only the first.
+TEST(LayerRendererTest, TheRebuildBudgetCountsThePaintsProcessorTimeNotTheTimeItWaits)
+{
+    Transaction noActions(true);
+    auto root = canvas(100, 100);
+    auto slow = std::make_shared<SlowLayer>();
+    slow->setFrame({0, 0, 4, 4});
+    slow->setNeedsDisplay();
+    root->addSublayer(slow);
+    for (int i = 0; i < 5; ++i) {
+        auto node = box({10.0 + 15 * i, 10, 10, 10}, Qt::red);
+        node->setCachesPicture(true);
+        root->addSublayer(node);
+    }
+    render(*root);
+    auto& stats = LayerRenderer::statistics();
+    stats = {};
+    LayerRenderOptions zoomed;
+    zoomed.targetRect = QRectF(0, 0, 50, 50);
+    zoomed.pictureRebuildBudget = 0.008;
+    QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    EXPECT_TRUE(LayerRenderer::render(painter, *root, zoomed));
+    EXPECT_EQ(stats.picturesRebuilt, 5u);
+    EXPECT_EQ(stats.picturesResampled, 0u);
 }
 
 // A hidden sublayer draws nothing: changing it, what lies under it, or a frame of its animation keeps the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,6 +34,15 @@ LayerRenderer::Statistics stats;
 
 bool paints(const QColor& color) { return color.isValid() && color.alpha() > 0; }
 
+// The processor time this thread has taken: what a paint's work costs, however long a busy machine keeps it
+// waiting besides.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // Layers with more sublayers than this visit only those near the area: those the preparation found for the
 // paints of parts of an area, or, in a paint of its own, those the layer finds near.
 constexpr std::size_t crowded = 32;
@@ -56,17 +66,15 @@ QTransform worldToDevice(QPainter& painter)
 // copied in device pixels. The painter's transform and opacity change only when they must.
 class Painting {
 public:
-    using Clock = std::chrono::steady_clock;
-
     // device maps the painter's world coordinates to its device (worldToDevice): the root's device transform
     // is made from it and rootWorld by multiplying alone, so every paint of a root transform at one device
     // scale, whatever else its world transform holds, sees the same scale to the last bit.
     Painting(QPainter& painter, const QTransform& rootWorld, const QTransform& device, bool useCache,
              LayerRenderer::Statistics& counts, const LayerPaintPreparation* shared,
-             std::optional<Clock::time_point> rebuildDeadline = std::nullopt)
+             std::optional<std::chrono::nanoseconds> rebuildBudget = std::nullopt)
         : painter_(painter), useCache_(useCache), shared_(shared), counts_(counts), rootWorld_(rootWorld),
-          rebuildDeadline_(rebuildDeadline), device_(device), rootDevice_(rootWorld * device),
-          deviceWorld_(device.inverted())
+          rebuildDeadline_(rebuildBudget ? std::optional(threadTime() + *rebuildBudget) : std::nullopt),
+          device_(device), rootDevice_(rootWorld * device), deviceWorld_(device.inverted())
     {
     }
 
@@ -98,11 +106,16 @@ public:
         const auto it = shared_->crowdedStrokes.find(&layer);
         return it != shared_->crowdedStrokes.end() ? &it->second : nullptr;
     }
-    // Whether pictures that are only out of scale may still be rebuilt in this paint: while the budget lasts,
-    // and the first one always when the budget is not nothing, so that paint after paint refines them.
+    // Whether pictures that are only out of scale may still be rebuilt in this paint: while the budget of the
+    // paint's processor time lasts, and the first one always when the budget is not nothing, so that paint after
+    // paint refines them.
     bool mayRebuild() const
     {
-        return !rebuildDeadline_ || Clock::now() < *rebuildDeadline_ || (rebuildsOne_ && rebuilt_ == 0);
+        if (!rebuildDeadline_ || (rebuildsOne_ && rebuilt_ == 0))
+            return true;
+        // Once spent, spent: the clock (a system call) is not read for each of the pictures resampled after.
+        rebuildSpent_ = rebuildSpent_ || threadTime() >= *rebuildDeadline_;
+        return !rebuildSpent_;
     }
     void setRebuildsOne(bool rebuildsOne) { rebuildsOne_ = rebuildsOne; }
     void noteRebuilt()
@@ -182,7 +195,8 @@ private:
     const LayerPaintPreparation* shared_;
     LayerRenderer::Statistics& counts_;
     QTransform rootWorld_;
-    std::optional<Clock::time_point> rebuildDeadline_;
+    std::optional<std::chrono::nanoseconds> rebuildDeadline_; // in the thread's processor time
+    mutable bool rebuildSpent_ = false;
     bool rebuildsOne_ = false;
     std::size_t rebuilt_ = 0;
     bool complete_ = true;
@@ -518,7 +532,9 @@ std::optional<PictureView> pictureOf(Painting& p, const Layer& layer, bool cache
     const LayerPictureCache* found = nullptr;
     if (cacheable && p.useCache())
         found = p.isShared() ? layer.existingPictureCache() : (cache = &layer.pictureCache());
-    const CacheUse use = cacheUse(found, layer, sx, sy, mayResample, !p.isShared() && p.mayRebuild());
+    CacheUse use = cacheUse(found, layer, sx, sy, mayResample, false);
+    if (use == CacheUse::resampled && !p.isShared() && p.mayRebuild())
+        use = CacheUse::none;
     if (cache && use != CacheUse::none)
         markDrawn(*cache);
     switch (use) {
@@ -819,12 +835,12 @@ std::optional<Framing> framing(const Layer& root, const LayerRenderOptions& opti
     return Framing{source, target, exposed};
 }
 
-std::optional<Painting::Clock::time_point> rebuildDeadline(const LayerRenderOptions& options)
+std::optional<std::chrono::nanoseconds> rebuildBudget(const LayerRenderOptions& options)
 {
     if (options.pictureRebuildBudget < 0)
         return std::nullopt;
-    return Painting::Clock::now() + std::chrono::duration_cast<Painting::Clock::duration>(
-                                        std::chrono::duration<double>(options.pictureRebuildBudget));
+    const std::chrono::duration<double> budget(options.pictureRebuildBudget);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(budget);
 }
 
 // Paints the tree by the options, counting into counts; false when some picture was drawn resampled.
@@ -840,7 +856,7 @@ bool paintTree(QPainter& painter, const Layer& root, const LayerRenderOptions& o
     const QTransform device = worldToDevice(painter);
     painter.setWorldTransform(rootWorld);
     painter.setClipRect(toQRectF(frame->source), Qt::IntersectClip);
-    Painting paint(painter, rootWorld, device, options.usePictureCache, counts, shared, rebuildDeadline(options));
+    Painting paint(painter, rootWorld, device, options.usePictureCache, counts, shared, rebuildBudget(options));
     paint.setRebuildsOne(options.pictureRebuildBudget > 0);
     // The root is drawn in its own coordinates: its position does not count.
     if (options.sublayerFilter)
@@ -914,7 +930,7 @@ LayerPaintPreparation LayerRenderer::prepareSharedPaints(QPainter& painter, Laye
         const QTransform rootWorld =
             rootTransform(frame->source, frame->target, options.flipped) * painter.worldTransform();
         Painting paint(painter, rootWorld, worldToDevice(painter), options.usePictureCache, stats, nullptr,
-                       rebuildDeadline(options));
+                       rebuildBudget(options));
         paint.setRebuildsOne(options.pictureRebuildBudget > 0);
         prepareContent(paint, made, root, frame->exposed, root.presentationOpacity());
     }
