@@ -167,12 +167,13 @@ void HeldKeys::deliver()
 bool HeldKeys::forward(QObject* watched, QEvent* event)
 {
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    if (!event->spontaneous() || (!key && event->type() != QEvent::MouseButtonPress))
+    const bool turned = event->type() == QEvent::WindowActivate && !isWithin(watched, window_);
+    if (!event->spontaneous() || (!key && !turned && event->type() != QEvent::MouseButtonPress))
         return false;
-    // A key that comes here itself (the X server has moved the keyboard), a click anywhere, a command key: the
-    // user's own from now on.
-    const auto* typed = static_cast<const QKeyEvent*>(event);
-    if (!window_ || !key || isWithin(watched, window_) || !KeyPolicy::isReservedKey(typed->keyCombination())) {
+    // A key that comes here itself (the X server has moved the keyboard), a click anywhere, another window made
+    // active after this one, a command key: the user's own from now on.
+    const auto* typed = key ? static_cast<const QKeyEvent*>(event) : nullptr;
+    if (!window_ || !typed || isWithin(watched, window_) || !KeyPolicy::isReservedKey(typed->keyCombination())) {
         stop();
         return false;
     }

@@ -108,12 +108,12 @@ TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWin
     HeldKeys::end();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
     EXPECT_EVENTUALLY(!HeldKeys::holding());
-    // The keys held given, one the window system still sends to the window left follows them; then one that comes
-    // to the opened window itself, where the keyboard now is, and from then on each key goes where it is sent.
+    // The keys held given, one the window system still sends to the window left follows them; once the user turns
+    // to that window, the keys typed there are its own.
     QTest::keyClick(front.windowHandle(), 'b');
-    gone.type('c');
-    EXPECT_EVENTUALLY_EQ(opened.text().toStdString(), "abc");
-    QTest::keyClick(front.windowHandle(), 'd');
-    EXPECT_EQ(front.text().toStdString(), "d");
-    EXPECT_EQ(opened.text().toStdString(), "abc");
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    QTest::keyClick(front.windowHandle(), 'c');
+    EXPECT_EQ(front.text().toStdString(), "c");
+    EXPECT_EQ(opened.text().toStdString(), "ab");
 }
