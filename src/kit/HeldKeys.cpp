@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QWindow>
 
-#include <algorithm>
 #include <utility>
 
 #include "kit/KeyPolicy.h"
@@ -100,7 +99,7 @@ bool HeldKeys::hold(QEvent* event)
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (!KeyPolicy::isReservedKey(key->keyCombination()))
         return false;
-    keys_.push_back({event->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count())});
+    keys_.push_back(Key::of(*key));
     return true;
 }
 
@@ -148,13 +147,10 @@ void HeldKeys::deliver()
         QWidget* target = QApplication::focusWidget();
         if (!target || target->window() != window_)
             target = window_->focusWidget() ? window_->focusWidget() : window_.data();
-        const Key& key = keys_[i];
-        QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
-        QCoreApplication::sendEvent(target, &event);
+        keys_[i].sendTo(target);
     }
     // The X server sends keys to the window it last gave the keyboard until it moves it here, which may come
-    // after the toolkit counts this window active: those still come, and are sent on here, until one comes here
-    // itself or the user clicks.
+    // after the toolkit counts this window active: those still come, and are sent on here (forward).
     if (!window_) {
         stop();
         return;
@@ -177,11 +173,19 @@ bool HeldKeys::forward(QObject* watched, QEvent* event)
         stop();
         return false;
     }
-    QWidget* target = window_->focusWidget() ? window_->focusWidget() : window_.data();
-    QKeyEvent copy(typed->type(), typed->key(), typed->modifiers(), typed->text(), typed->isAutoRepeat(),
-                   ushort(typed->count()));
-    QCoreApplication::sendEvent(target, &copy);
+    Key::of(*typed).sendTo(window_->focusWidget() ? window_->focusWidget() : window_.data());
     return true;
+}
+
+HeldKeys::Key HeldKeys::Key::of(const QKeyEvent& event)
+{
+    return {event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(), ushort(event.count())};
+}
+
+void HeldKeys::Key::sendTo(QObject* target) const
+{
+    QKeyEvent event(type, key, modifiers, text, autoRepeat, count);
+    QCoreApplication::sendEvent(target, &event);
 }
 
 void HeldKeys::stop()

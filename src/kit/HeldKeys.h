@@ -8,8 +8,8 @@
 // opens the new child's title editor on the next turn), and the keys typed meanwhile follow them, so do those the X
 // server still sends to other windows of ours (the window left, the panel kept by keepWhileHolding, a popup the
 // toolkit already let go: StrayKeys) until it gives this one the keyboard: a key comes here, the user clicks or
-// turns to another window.
-// They are dropped when no window was named, when it goes, or when the user clicks into another window first.
+// turns to another window. They are dropped when no window was named, when it goes, or when the user clicks into
+// another window first.
 //
 // Command keys (Ctrl+Q, Ctrl+W, …) are never held: they act, or the wait drops them, as before.
 
@@ -47,6 +47,9 @@ private:
         QString text;
         bool autoRepeat;
         ushort count;
+
+        static Key of(const QKeyEvent& event);
+        void sendTo(QObject* target) const;
     };
 
     explicit HeldKeys(QObject* parent);

@@ -86,9 +86,9 @@ inline bool windowAtRest(const QWidget* window, const GraphView* canvas, const S
 
 // Waits until the window is at rest twice in a row, the events between handled, and no paint between drew a
 // picture resampled: the paints a resting state asks for are done, and so are those that refine the pictures a
-// zoom left out of scale. Each such paint rebuilds what its budget allows and asks for the next; on a busy
-// machine that may be one picture a paint, and the last frame of a zoom over many nodes is followed by many
-// paints (nearly ten seconds of them in a sanitizer build under a load of 20 on 8 cores).
+// zoom left out of scale. Each such paint rebuilds what its budget of processor time allows and asks for the
+// next; in a sanitizer build on a busy machine the last frame of a zoom over many nodes is followed by many
+// paints, each long in coming.
 inline bool waitForRest(const QWidget* window, const GraphView* canvas, const ScrollView* scroll)
 {
     return QTest::qWaitFor([&] {
