@@ -292,7 +292,7 @@ void DocumentArchive::readDocumentArchive(const std::string& url)
     if (const ProjectLoadingProblem* problem = firstCatastrophicProblem(problems))
         throw TextError(problem->message);
     document_.projectForLoading() = std::move(loaded);
-    document_.readPicturesAtOpen();
+    document_.pictures().readPicturesAtOpen();
 }
 
 } // namespace velquine

@@ -130,7 +130,7 @@ void DocumentPictures::installAnswers()
 {
     const std::vector<SettledPicture> settledPictures = takeAnswers();
     if (!settledPictures.empty())
-        document_.settlePictures(settledPictures);
+        document_.pictures().settlePictures(settledPictures);
     std::unique_lock lock(mutex_);
     if (answered_ < items_.size() || std::exchange(reported_, true))
         return;

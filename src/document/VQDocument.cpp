@@ -2,8 +2,6 @@
 
 #include "document/VQDocument.h"
 
-#include "document/DocumentPictures.h"
-
 #include <QUuid>
 
 #include <utility>
@@ -35,8 +33,8 @@ VQDocument::~VQDocument()
 
 void VQDocument::noteChange(std::string_view name)
 {
-    if (isInEditingSession_) {
-        sessionChanged_ = true;
+    if (session_.open) {
+        session_.changed = true;
         uncommittedChangesChanged();
         return;
     }
@@ -50,28 +48,28 @@ void VQDocument::noteChange(std::string_view name)
 
 void VQDocument::beginEditingSession(const std::string& label)
 {
-    if (isInEditingSession_)
+    if (session_.open)
         return;
-    editingLabel_ = label;
-    isInEditingSession_ = true;
-    sessionChanged_ = false;
-    editingOriginalProject_ = project_;
+    session_.label = label;
+    session_.open = true;
+    session_.changed = false;
+    session_.original = project_;
     notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidBeginEditingSession(); });
 }
 
 void VQDocument::commitEditingSession()
 {
-    if (!isInEditingSession_) {
+    if (!session_.open) {
         VQ_LOG("commitEditingSession()", "Can't commit without being in an editing session!");
         return;
     }
-    isInEditingSession_ = false;
-    sessionChanged_ = false;
+    session_.open = false;
+    session_.changed = false;
     if (UndoManager* undo = undoManager()) {
         // The step keeps only what differs from the project it will run against.
-        registerStep(*undo, std::make_shared<const ProjectDifference>(editingOriginalProject_, project_),
-                     editingLabel_);
-        undo->setActionName(editingLabel_);
+        registerStep(*undo, std::make_shared<const ProjectDifference>(session_.original, project_),
+                     session_.label);
+        undo->setActionName(session_.label);
     }
     updateChangeCount(DocumentChange::done);
     notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidCommitEditingSession(); });
@@ -79,12 +77,12 @@ void VQDocument::commitEditingSession()
 
 void VQDocument::cancelEditingSession()
 {
-    if (!isInEditingSession_)
+    if (!session_.open)
         return;
-    isInEditingSession_ = false;
-    project_ = editingOriginalProject_;
-    settleRestoredPictures(project_);
-    if (std::exchange(sessionChanged_, false))
+    session_.open = false;
+    project_ = session_.original;
+    pictures_.settleRestoredPictures(project_);
+    if (std::exchange(session_.changed, false))
         uncommittedChangesChanged();
     notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidCancelEditingSession(); });
 }
@@ -92,7 +90,7 @@ void VQDocument::cancelEditingSession()
 void VQDocument::revertJoinedSession(VQProject before)
 {
     project_ = std::move(before);
-    settleRestoredPictures(project_);
+    pictures_.settleRestoredPictures(project_);
     notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidReplaceProject(); });
 }
 
@@ -126,14 +124,14 @@ void VQDocument::replaceProject(VQProject&& next, std::shared_ptr<const ProjectD
                                   : undo && undo->isRedoing() ? DocumentChange::redone
                                                               : DocumentChange::done;
     project_ = std::move(next);
-    settleRestoredPictures(project_);
+    pictures_.settleRestoredPictures(project_);
     updateChangeCount(change);
     notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidReplaceProject(); });
 }
 
 void VQDocument::finishEditing()
 {
-    if (isInEditingSession_)
+    if (session_.open)
         commitEditingSession();
 }
 
@@ -206,8 +204,7 @@ void VQDocument::setSelectedNodes(const std::vector<Node>& nodes)
 
 void VQDocument::storeNewNodes(const std::vector<Node>& nodes)
 {
-    if (std::string refusal = DocumentPictures::budgetRefusal(project_, nodes); !refusal.empty())
-        throw PictureRefused(refusal);
+    pictures_.charge(nodes);
     project_.graph.updateNodes(nodes);
 }
 

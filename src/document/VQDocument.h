@@ -27,7 +27,9 @@
 
 #include "document/DocumentArchive.h"
 #include "document/DocumentEventSource.h"
+#include "document/EditingSession.h"
 #include "document/VQDocumentEventListener.h"
+#include "document/VQDocumentPictures.h"
 #include "model/graph/Grid.h"
 #include "model/graph/LayoutOptions.h"
 #include "model/graph/Node.h"
@@ -41,8 +43,6 @@ namespace velquine {
 
 struct NodeTreeInsertion;
 class ProjectDifference;
-class DocumentPictures;
-struct SettledPicture;
 
 class VQDocument : public Document, public DocumentEventSource {
 public:
@@ -62,11 +62,9 @@ public:
     // defaults of a new document (DocumentFactory), and fixtures of tests and benchmarks that set up a map
     // before using it. No event is posted and no undo step recorded; the editor never writes through it.
     VQProject& projectForLoading() { return project_; }
-    // The project as it was when the current (or last) session opened.
-    const VQProject& editingOriginalProject() const { return editingOriginalProject_; }
-    // The undo label of the current (or last) session.
-    const std::string& editingLabel() const { return editingLabel_; }
-    bool isInEditingSession() const { return isInEditingSession_; }
+    // The current (or last) session: its undo label and the project as it was when it opened.
+    const EditingSession& editingSession() const { return session_; }
+    bool isInEditingSession() const { return session_.open; }
     // This document object's identity: an upper-case UUID text, fresh for every document.
     const std::string& uniqueHandle() const { return uniqueHandle_; }
 
@@ -89,7 +87,7 @@ public:
     void revertJoinedSession(VQProject before);
     // Marks a session open or closed, the flag alone (no snapshot, no label, no event): for readers that
     // fill a fresh document through the operations below, which then neither warn nor ask for an undo step.
-    void setSessionFlag(bool open) { isInEditingSession_ = open; }
+    void setSessionFlag(bool open) { session_.open = open; }
 
     // ---- Project setters (each posts its event after the change) ----
 
@@ -121,7 +119,7 @@ public:
     // negative createdTimestamp the current time, stores the nodes by identifier and returns them as stored.
     // With notify, posts documentDidUpdateNodes with them. An empty list does nothing at all. The list is taken by
     // value, so a caller that hands over a list it no longer needs (say, a fresh layout) pays no copy. Nodes that
-    // bring pictures the map cannot take (DocumentPictures::budgetRefusal) are refused: PictureRefused is thrown,
+    // bring pictures the map cannot take (VQDocumentPictures::charge) are refused: PictureRefused is thrown,
     // nothing changed; so too by storeNewNodes.
     std::vector<Node> updateNodes(std::vector<Node> nodes, NodeUpdateOperation operation, bool notify);
     // Removes the nodes with their subtrees, or only the nodes (children move up, each node read afresh);
@@ -168,46 +166,27 @@ public:
 
     // ---- Pictures ----
 
-    // Has the pictures of the map's nodes that are still bytes read apart from the editor (DocumentPictures),
-    // waiting a moment for them on the calling thread (the open's worker): those read by then are in the project,
-    // the others come in on the main thread as they are read. The reading stops when the document is closed.
-    void readPicturesAtOpen();
-    // The same without waiting, on the main thread (the project reverted to its file).
-    void readUnreadPictures();
-    // Whether pictures of the map are still being read.
-    bool isReadingPictures() const;
-    // Pictures that were being read, each replaced by what reading it came to in the node that holds it, in the
-    // project and in the project the change under way started from; nodes an undo or a cancelled change bring
-    // back later get it too. No undo step, no change counted; posts documentDidReadPictures.
-    void settlePictures(const std::vector<SettledPicture>& settled);
+    // The pictures of the map's nodes that are still bytes, read apart from the editor, and the budget the
+    // pictures the nodes bring are charged to.
+    VQDocumentPictures& pictures() { return pictures_; }
+    const VQDocumentPictures& pictures() const { return pictures_; }
     // The reading of pictures stops: the document is closed.
     void stopWork() override;
 
 private:
-    // The pictures read so far in place of those being read, in the nodes of a project brought back.
-    void settleRestoredPictures(VQProject& project);
+    friend class VQDocumentPictures;
+
     // Registers the undo (or redo) step that puts an earlier project back, kept as its difference from the
     // project that will be current when the step runs.
     void registerStep(UndoManager& undo, std::shared_ptr<const ProjectDifference> step, const std::string& actionName);
     // restoreProject with the reverse step already known (none without an undo manager).
     void replaceProject(VQProject&& next, std::shared_ptr<const ProjectDifference> reverse,
                         const std::string& actionName);
-    // Posts the event with the node list.
-    void postAddedNode(const Node& node);
-    // The parent's children ordered along the sibling axis of the options, descending ones backwards.
-    void orderChildrenByPosition(std::int64_t parentUID, const LayoutOptions& options);
 
     const std::string uniqueHandle_;
     VQProject project_;
-    VQProject editingOriginalProject_;
-    std::string editingLabel_;
-    bool isInEditingSession_ = false;
-    // The open session changed something.
-    bool sessionChanged_ = false;
-    std::shared_ptr<DocumentPictures> pictures_;
-    // Each picture that was being read, by its address, with what it became.
-    std::unordered_map<const NodePicture*, std::pair<std::shared_ptr<const NodePicture>, std::shared_ptr<const NodePicture>>>
-        settledPictures_;
+    EditingSession session_;
+    VQDocumentPictures pictures_{*this};
 
 public:
     // ---- Reading and writing files ----
@@ -225,7 +204,7 @@ public:
     std::unique_ptr<DocumentWrite> makeWrite(const std::string& url, const std::string& typeName, WriteContent content,
                                              std::optional<std::string>* error) override;
     // What a save writes: the project, or while a session is open the project as it was when it opened.
-    const VQProject& committedProject() const { return isInEditingSession_ ? editingOriginalProject_ : project_; }
+    const VQProject& committedProject() const { return session_.open ? session_.original : project_; }
     bool readFromURL(const std::string& url, const std::string& typeName, std::optional<std::string>* error);
     // Reads by type name and extension (VQDocumentFiles::readerFor); anything but the own format makes the
     // document untitled first. Posts documentDidReadProject() and then documentDidReplaceProject() in every
@@ -234,8 +213,8 @@ public:
 
     // ---- The document framework's questions ----
 
-    bool hasOpenEditingSession() const override { return isInEditingSession_; }
-    bool hasUncommittedChanges() const override { return isInEditingSession_ && sessionChanged_; }
+    bool hasOpenEditingSession() const override { return session_.open; }
+    bool hasUncommittedChanges() const override { return session_.open && session_.changed; }
     // Commits the open session, if any.
     void finishEditing() override;
     std::string defaultSaveType() const override { return std::string(documentType); }

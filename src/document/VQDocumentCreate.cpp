@@ -30,12 +30,34 @@ LayoutOptions layoutOptionsOfTreeHolding(const VQProject& project, const NodeTre
     return project.graph.rootAncestor(node).layoutOptions.value_or(project.baseLayoutOptions);
 }
 
-} // namespace
-
-void VQDocument::postAddedNode(const Node& node)
+// Posts the event with the node list.
+void postAddedNode(DocumentEventSource& events, const Node& node)
 {
-    notifyEventListeners([added = std::vector<Node>{node}](VQDocumentEventListener& l) { l.documentDidAddNodes(added); });
+    events.notifyEventListeners(
+        [added = std::vector<Node>{node}](VQDocumentEventListener& l) { l.documentDidAddNodes(added); });
 }
+
+// The parent's children ordered along the sibling axis of the options, descending ones backwards.
+void orderChildrenByPosition(VQProject& project, std::int64_t parentUID, const LayoutOptions& options)
+{
+    std::optional<Node> ordered = project.graph.node(parentUID);
+    if (!ordered)
+        return;
+    std::vector<Node> siblings = project.graph.nodes(ordered->childrenUIDs);
+    const bool byX = options.layoutType == LayoutOptions::LayoutType::vertical;
+    const bool descending = options.layoutDirection == LayoutOptions::LayoutDirection::descending;
+    std::stable_sort(siblings.begin(), siblings.end(), [&](const Node& a, const Node& b) {
+        const double ka = byX ? a.center.x : a.center.y;
+        const double kb = byX ? b.center.x : b.center.y;
+        return descending ? ka > kb : ka < kb;
+    });
+    ordered->childrenUIDs.clear();
+    for (const Node& sibling : siblings)
+        ordered->childrenUIDs.push_back(sibling.uid);
+    project.graph.storeNodes({*ordered});
+}
+
+} // namespace
 
 Node VQDocument::createRootNode(const std::string& title, Point center, bool notify,
                                 NodeTreeInsertion* insertion)
@@ -49,7 +71,7 @@ Node VQDocument::createRootNode(const std::string& title, Point center, bool not
         insertion->siblings.follow(node.uid);
     }
     if (notify)
-        postAddedNode(node);
+        postAddedNode(*this, node);
     return node;
 }
 
@@ -82,14 +104,14 @@ std::optional<Node> VQDocument::createChildNode(const Node& parent, const std::s
     node = project_.graph.node(node.uid).value_or(node);
 
     if (options.isManual || center)
-        orderChildrenByPosition(parent.uid, options);
+        orderChildrenByPosition(project_, parent.uid, options);
 
     if (autolayoutTree) {
         DocumentLayout(*this).autolayoutWholeNodeTree(node, false);
         node = project_.graph.node(node.uid).value_or(node);
     }
     if (notify)
-        postAddedNode(node);
+        postAddedNode(*this, node);
     return node;
 }
 
@@ -125,30 +147,11 @@ std::optional<Node> VQDocument::createChildNode(std::int64_t parentUID, const st
     insertion->siblings.add(node);
     insertion->freeCenters.take(node.center);
     if (options.isManual)
-        orderChildrenByPosition(parentUID, options);
+        orderChildrenByPosition(project_, parentUID, options);
     // As stored: ordering the children changes only the parent.
     if (!stored)
         return std::nullopt;
     return node;
-}
-
-void VQDocument::orderChildrenByPosition(std::int64_t parentUID, const LayoutOptions& options)
-{
-    std::optional<Node> ordered = project_.graph.node(parentUID);
-    if (!ordered)
-        return;
-    std::vector<Node> siblings = project_.graph.nodes(ordered->childrenUIDs);
-    const bool byX = options.layoutType == LayoutOptions::LayoutType::vertical;
-    const bool descending = options.layoutDirection == LayoutOptions::LayoutDirection::descending;
-    std::stable_sort(siblings.begin(), siblings.end(), [&](const Node& a, const Node& b) {
-        const double ka = byX ? a.center.x : a.center.y;
-        const double kb = byX ? b.center.x : b.center.y;
-        return descending ? ka > kb : ka < kb;
-    });
-    ordered->childrenUIDs.clear();
-    for (const Node& sibling : siblings)
-        ordered->childrenUIDs.push_back(sibling.uid);
-    project_.graph.storeNodes({*ordered});
 }
 
 std::optional<Node> VQDocument::createParentNode(const Node& node, const std::string& title)
@@ -195,7 +198,7 @@ std::optional<Node> VQDocument::createParentNode(const Node& node, const std::st
     Node result = project_.graph.node(inserted->uid).value_or(*inserted);
     DocumentLayout(*this).autolayoutWholeNodeTree(result, false);
     result = project_.graph.node(result.uid).value_or(result);
-    postAddedNode(result);
+    postAddedNode(*this, result);
     return result;
 }
 

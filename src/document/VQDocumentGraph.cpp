@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
 #include "layout/NodeSizing.h"
 #include "platform/Clock.h"
@@ -15,14 +14,13 @@ std::vector<Node> VQDocument::updateNodes(std::vector<Node> nodes, NodeUpdateOpe
 {
     if (nodes.empty())
         return {};
-    if (std::string refusal = DocumentPictures::budgetRefusal(project_, nodes); !refusal.empty())
-        throw PictureRefused(refusal);
+    pictures_.charge(nodes);
     // Inside a session, nodes stored again as they are (a title editor that opens) change nothing yet.
     const auto changes = [this](const Node& node) {
         const Node* stored = project_.graph.findNode(node.uid);
         return !stored || node.differs(*stored);
     };
-    if (!isInEditingSession_ || std::any_of(nodes.begin(), nodes.end(), changes))
+    if (!session_.open || std::any_of(nodes.begin(), nodes.end(), changes))
         noteChange("updateNodes(nodes:operation:notify:)");
 
     const double now = Clock::now();

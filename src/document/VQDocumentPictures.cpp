@@ -1,63 +1,70 @@
 // The pictures of the document's nodes that come in after the map: read apart from the editor and put into the
-// nodes that hold them, without an undo step.
+// nodes that hold them, without an undo step. And the charge of the pictures nodes bring to the map's budget.
+
+#include "document/VQDocumentPictures.h"
 
 #include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
 
 namespace velquine {
 
-void VQDocument::readPicturesAtOpen()
+VQDocumentPictures::VQDocumentPictures(VQDocument& document) : document_(document) { }
+
+VQDocumentPictures::~VQDocumentPictures() = default;
+
+void VQDocumentPictures::readPicturesAtOpen()
 {
-    pictures_ = DocumentPictures::start(*this, project_);
+    pictures_ = DocumentPictures::start(document_, document_.project_);
     if (!pictures_)
         return;
-    if (pictures_->waitFor(project_, DocumentPictures::openWait)) {
-        setReadWarning(pictures_->report());
+    if (pictures_->waitFor(document_.project_, DocumentPictures::openWait)) {
+        document_.setReadWarning(pictures_->report());
         pictures_.reset();
         return;
     }
     pictures_->answerLater();
 }
 
-void VQDocument::readUnreadPictures()
+void VQDocumentPictures::readUnreadPictures()
 {
-    pictures_ = DocumentPictures::start(*this, project_);
+    pictures_ = DocumentPictures::start(document_, document_.project_);
     if (pictures_)
         pictures_->answerLater();
 }
 
-bool VQDocument::isReadingPictures() const
+bool VQDocumentPictures::isReadingPictures() const
 {
     return pictures_ && !pictures_->done();
 }
 
-void VQDocument::stopWork()
+void VQDocumentPictures::stopWork()
 {
     if (pictures_)
         pictures_->stop();
 }
 
-void VQDocument::settlePictures(const std::vector<SettledPicture>& settled)
+void VQDocumentPictures::settlePictures(const std::vector<SettledPicture>& settled)
 {
+    VQProject& current = document_.project_;
     std::vector<Node> changed;
     for (const SettledPicture& picture : settled) {
         settledPictures_[picture.from.get()] = {picture.from, picture.to};
-        for (VQProject* project : {&project_, isInEditingSession_ ? &editingOriginalProject_ : nullptr}) {
+        for (VQProject* project : {&current, document_.session_.open ? &document_.session_.original : nullptr}) {
             const Node* node = project ? project->graph.findNode(picture.uid) : nullptr;
             if (!node || node->picture() != picture.from)
                 continue;
             Node read = *node;
             read.setPicture(picture.to);
             project->graph.setNode(read, picture.uid);
-            if (project == &project_)
+            if (project == &current)
                 changed.push_back(std::move(read));
         }
     }
     if (!changed.empty())
-        notifyEventListeners([changed](VQDocumentEventListener& l) { l.documentDidReadPictures(changed); });
+        document_.notifyEventListeners([changed](VQDocumentEventListener& l) { l.documentDidReadPictures(changed); });
 }
 
-void VQDocument::settleRestoredPictures(VQProject& project)
+void VQDocumentPictures::settleRestoredPictures(VQProject& project)
 {
     if (settledPictures_.empty())
         return;
@@ -74,6 +81,17 @@ void VQDocument::settleRestoredPictures(VQProject& project)
     }
     for (const Node& node : read)
         project.graph.setNode(node, node.uid);
+}
+
+void VQDocumentPictures::charge(const std::vector<Node>& nodes) const
+{
+    if (std::string refusal = DocumentPictures::budgetRefusal(document_.project(), nodes); !refusal.empty())
+        throw PictureRefused(refusal);
+}
+
+void VQDocument::stopWork()
+{
+    pictures_.stopWork();
 }
 
 } // namespace velquine

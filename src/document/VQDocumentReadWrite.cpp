@@ -57,10 +57,10 @@ bool VQDocument::revertToContentsOfURL(const std::string& url, const std::string
                        [&] { saved.read(url, typeName); });
         if (!saved.fileURL())
             throw TextError("The file is not a Velquine document: " + url);
-        isInEditingSession_ = false;
+        session_.open = false;
         project_ = saved.project_;
-        editingOriginalProject_ = project_;
-        readUnreadPictures();
+        session_.original = project_;
+        pictures_.readUnreadPictures();
         notifyEventListeners([](VQDocumentEventListener& listener) { listener.documentDidReplaceProject(); });
         return true;
     } catch (const std::exception& thrown) {

@@ -179,7 +179,8 @@ TEST_F(MapPictureBudget, APictureAddedWhileTheMapsPicturesAreReadIsChargedForThe
 
     // Read, the picture takes 16 pixels: the 2 pasted fit beside it.
     const std::shared_ptr<const NodePicture> reading = document->project().graph.node(258)->picture();
-    document->settlePictures({{258, reading, std::make_shared<const NodePicture>(*Image::fromData(pngBytes(4, 4)))}});
+    document->pictures().settlePictures(
+        {{258, reading, std::make_shared<const NodePicture>(*Image::fromData(pngBytes(4, 4)))}});
     ASSERT_TRUE(shows(*document, 258, 4));
     EXPECT_TRUE(paste(board, {257}, refusal)) << refusal;
     EXPECT_TRUE(shows(*document, 257, 2));

@@ -16,7 +16,7 @@ class SessionTest : public DocumentTest {};
 TEST_F(SessionTest, NewDocumentStartsIdleWithFreshProjectsAndUpperCaseHandle)
 {
     EXPECT_FALSE(document->isInEditingSession());
-    EXPECT_EQ(document->editingLabel(), "");
+    EXPECT_EQ(document->editingSession().label, "");
     EXPECT_TRUE(document->project().graph.isEmpty());
     EXPECT_EQ(document->project().dataSchemaVersion(), 2);
     EXPECT_EQ(document->fileType(), "io.kelvarn.velquine.mindmap");
@@ -85,8 +85,8 @@ TEST_F(SessionTest, JoiningAnOpenSessionKeepsFirstLabelAndSnapshotAndAddsNoStep)
     document->setProjectTitle("first");
     document->beginEditingSession("Edit Node Title");
     document->setProjectAuthor("second");
-    EXPECT_EQ(document->editingLabel(), "New Child Node");
-    EXPECT_EQ(document->editingOriginalProject().title, "");
+    EXPECT_EQ(document->editingSession().label, "New Child Node");
+    EXPECT_EQ(document->editingSession().original.title, "");
     document->commitEditingSession();
 
     UndoManager& undo = *document->undoManager();
@@ -130,7 +130,7 @@ TEST_F(SessionTest, CancelRestoresWithoutUndoStepAndSecondCancelDoesNothing)
     EXPECT_FALSE(document->isInEditingSession());
     EXPECT_TRUE(sameProject(document->project(), before));
     EXPECT_EQ(document->undoManager()->undoActionName(), "Setup");
-    EXPECT_EQ(document->editingLabel(), "Delete"); // kept after the session
+    EXPECT_EQ(document->editingSession().label, "Delete"); // kept after the session
     document->cancelEditingSession();
     EXPECT_THAT(deliver(), ElementsAre("begin", listEvent("delete", {root.uid}), "info", "cancel"));
 

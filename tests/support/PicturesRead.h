@@ -17,14 +17,14 @@ inline bool picturesRead(const VQDocument& document)
 {
     QElapsedTimer waited;
     waited.start();
-    while (document.isReadingPictures() && waited.elapsed() < 60000) {
+    while (document.pictures().isReadingPictures() && waited.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         RunLoop::drain();
         QThread::msleep(5);
     }
     QCoreApplication::processEvents();
     RunLoop::drain();
-    return !document.isReadingPictures();
+    return !document.pictures().isReadingPictures();
 }
 
 } // namespace velquine::testing

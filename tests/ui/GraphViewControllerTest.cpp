@@ -38,7 +38,7 @@ TEST(GraphViewController, CreationKeepsItsSessionForTheTitleAndUndoesAsOneStep)
     editor.select({nodes[1]});
     ASSERT_TRUE(editor.send("newChildNode:"));
     ASSERT_TRUE(editor.document->isInEditingSession());
-    EXPECT_EQ(editor.document->editingLabel(), "New Child Node");
+    EXPECT_EQ(editor.document->editingSession().label, "New Child Node");
     EXPECT_EQ(editor.titleEditorsStarted, 1);
     ASSERT_EQ(editor.document->project().selectedNodeUIDs.size(), 1u);
     Node child = editor.node(editor.document->project().selectedNodeUIDs.front());
@@ -82,7 +82,7 @@ TEST(GraphViewController, SiblingRootAndParentCommands)
     editor.select({nodes[0]});
     EXPECT_EQ(editor.validate("newSiblingNode:").title, "New Sibling Node");
     editor.send("newSiblingNode:"); // a root's sibling is its child
-    EXPECT_EQ(editor.document->editingLabel(), "New Child Node");
+    EXPECT_EQ(editor.document->editingSession().label, "New Child Node");
     editor.document->commitEditingSession();
 
     editor.select({});
@@ -97,7 +97,7 @@ TEST(GraphViewController, SiblingRootAndParentCommands)
     editor.send("newSiblingNode:");
     Node root = editor.node(editor.document->project().selectedNodeUIDs.front());
     EXPECT_FALSE(root.parentUID.has_value());
-    EXPECT_EQ(editor.document->editingLabel(), "New Root Node");
+    EXPECT_EQ(editor.document->editingSession().label, "New Root Node");
     editor.document->commitEditingSession();
 
     editor.select({nodes[1]});
@@ -166,7 +166,7 @@ TEST(GraphViewController, AFailingCommandInsideAnotherSessionTakesBackOnlyItsOwn
     RunLoop::drain();
     EXPECT_EQ(Beep::count(), 1);
     EXPECT_TRUE(editor.document->isInEditingSession());
-    EXPECT_EQ(editor.document->editingLabel(), "Change Fill Color");
+    EXPECT_EQ(editor.document->editingSession().label, "Change Fill Color");
     EXPECT_EQ(editor.node(a.uid).title, "Recoloured");
     // A refused attach that joined: its dragged positions go, the other session's edit stays.
     Node dragged = editor.node(nodes[0].uid);

@@ -108,7 +108,7 @@ TEST_F(NodeContentInspectorTest, TypingATitleIsOneStepTheCanvasFollowsEveryKeyst
     typeInto(pane->titleView(), QStringLiteral("ab"));
     EXPECT_EQ(stored(root).title, "Rootab");
     EXPECT_TRUE(doc->isInEditingSession());
-    EXPECT_EQ(doc->editingLabel(), "Change Label");
+    EXPECT_EQ(doc->editingSession().label, "Change Label");
     typeInto(pane->titleView(), QStringLiteral(" long title"));
     EXPECT_EQ(stored(root).center, centre);
     EXPECT_GT(stored(root).size.width, root.size.width);
@@ -129,7 +129,7 @@ TEST_F(NodeContentInspectorTest, TypingATitleIsOneStepTheCanvasFollowsEveryKeyst
 TEST_F(NodeContentInspectorTest, EscapeAbandonsTheTypingWithEverythingChangedSinceTheFirstKeystroke)
 {
     typeInto(pane->noteView(), QStringLiteral("a note"));
-    EXPECT_EQ(doc->editingLabel(), "Change Note");
+    EXPECT_EQ(doc->editingSession().label, "Change Note");
     doc->setProjectTitle("Changed meanwhile");
     QTest::keyClick(pane->noteView(), Qt::Key_Escape);
     settle();
@@ -151,7 +151,7 @@ TEST_F(NodeContentInspectorTest, EscapeInASessionOpenedElsewhereTakesBackOnlyThe
     EXPECT_EQ(stored(root).note, "");
     EXPECT_EQ(doc->project().title, "Someone else's change");
     EXPECT_TRUE(doc->isInEditingSession());
-    EXPECT_EQ(doc->editingLabel(), "Change Fill Color");
+    EXPECT_EQ(doc->editingSession().label, "Change Fill Color");
     EXPECT_EQ(pane->noteView()->toPlainText(), QString());
 }
 
@@ -565,7 +565,7 @@ TEST_F(NodeContentInspectorTest, APictureBeingReadIsToldInTheWellAndRemovedForGo
     ASSERT_NE(holder, nodes.end());
     doc->undoManager()->removeAllActions();
     select({*holder});
-    EXPECT_TRUE(doc->isReadingPictures());
+    EXPECT_TRUE(doc->pictures().isReadingPictures());
     EXPECT_EQ(pane->imageWell()->notShownText(), QStringLiteral("Reading the picture…"));
     ASSERT_TRUE(pane->imageClearButton()->isEnabled());
     QTest::mouseClick(pane->imageClearButton(), Qt::LeftButton);

@@ -95,7 +95,7 @@ TEST(ReadWarningBar, ACancelledQuitLeavesTheOtherMapsReadingAndTheirReportComesT
     });
     quit.start(20);
     VQDocument& second = openMap("Second.radovudo", 2);
-    EXPECT_FALSE(second.isReadingPictures()) << "the open's own pictures go on being read";
+    EXPECT_FALSE(second.pictures().isReadingPictures()) << "the open's own pictures go on being read";
     EXPECT_EVENTUALLY(dialogs->asked == 1);
     QFile(go).open(QIODevice::WriteOnly);
     auto* window = static_cast<MindMapEditorWindowController*>(windows.windowFor(first));

@@ -66,7 +66,7 @@ TEST(TitleEditing, TabThenTypingNamesTheNewChildInOneUndoStep)
         f.key(f.canvas(), Qt::Key_Tab);
         ASSERT_TRUE(f.canvas()->isEditingTitle());
         EXPECT_TRUE(f.editor()->hasFocus());
-        EXPECT_EQ(f.document->editingLabel(), "New Child Node");
+        EXPECT_EQ(f.document->editingSession().label, "New Child Node");
         const std::int64_t uid = f.node(f.child.uid).childrenUIDs.back();
         const double leftEdge = f.node(uid).center.x - f.node(uid).size.width / 2;
 
@@ -186,7 +186,7 @@ TEST(TitleEditing, TypingOnASelectedNodeReplacesItsTitleAndUndoInTheEditorTakesB
     EXPECT_EQ(f.editor()->toPlainText(), QStringLiteral("z"));
     EXPECT_EQ(f.editor()->textCursor().position(), 1);
     EXPECT_EQ(f.node(f.root.uid).title, "z");
-    EXPECT_EQ(f.document->editingLabel(), "Edit Node Title");
+    EXPECT_EQ(f.document->editingSession().label, "Edit Node Title");
     f.type(QStringLiteral("ebra crossing"));
     // A root grows on both sides.
     EXPECT_NEAR(f.node(f.root.uid).center.x, before.center.x, 1e-6);
