@@ -1,0 +1,258 @@
+// The document windows: where their panels and windows open, help, printing and the dialogs' own questions.
+
+#include <gtest/gtest.h>
+
+#include "DocumentWindowsFixture.h"
+
+using namespace velquine;
+using namespace velquine::test;
+
+TEST_F(DocumentWindowsTest, FirstSaveAndAddPhotoStartInTheDesktopsDocumentsAndPicturesFolders)
+{
+    // A fresh account whose desktop keeps documents and pictures in folders of their own.
+    const QString home = QDir::homePath();
+    QDir(home).mkpath(QStringLiteral("Documents"));
+    QDir(home).mkpath(QStringLiteral("Pictures"));
+    QDir(dir.path()).mkpath(QStringLiteral("photos"));
+    QImage(8, 8, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("photos/leaf.png")));
+    useEditorWindows();
+    delegate.documents().setDialogs(std::make_unique<DocumentDialogs>());
+    delegate.newDocument();
+    auto* editor = static_cast<MindMapEditorWindowController*>(delegate.documentWindows().at(0));
+
+    answerPanel(QString(), QStringLiteral("document-first-save-panel"));
+    press(editor, QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(shownFolders.value(0), home + QStringLiteral("/Documents"));
+
+    // Add Photo starts among the pictures until a picture is taken from elsewhere, then there.
+    ActionDispatcher& commands = editor->windowActions()->dispatcher();
+    answerPanel(dir.filePath(QStringLiteral("photos/leaf.png")));
+    ASSERT_TRUE(commands.sendAction("pickPhoto:"));
+    EXPECT_EQ(shownFolders.value(1), home + QStringLiteral("/Pictures"));
+    answerPanel(QString());
+    commands.sendAction("pickPhoto:");
+    EXPECT_EQ(shownFolders.value(2), dir.filePath(QStringLiteral("photos")));
+    // Saving still starts among the documents.
+    answerPanel(QString());
+    press(editor, QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(shownFolders.value(3), home + QStringLiteral("/Documents"));
+}
+
+TEST_F(DocumentWindowsTest, EveryWindowOpensWhollyOnTheScreensAvailableArea)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "the work area is the X server's";
+    // A small screen, whose panels leave 1000 × 700 pixels from (40, 30): less than an editor window wants.
+    const QRect area(40, 30, 1000, 700);
+    std::optional<WorkArea> workArea(std::in_place, area);
+    useEditorWindows();
+    for (int i = 0; i < 2; ++i)
+        delegate.newDocument();
+    ActionDispatcher chain;
+    ASSERT_TRUE(chain.sendAction("showPreferencesPanel:"));
+    ASSERT_TRUE(chain.sendAction("showCheatSheet:"));
+    std::vector<QWidget*> windows = delegate.documentWindows();
+    PreferencesPanelController* preferences = delegate.preferencesPanelController();
+    windows.push_back(preferences);
+    windows.push_back(delegate.cheatSheetController()->window());
+    for (QWidget* window : windows) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << window->windowTitle().toStdString() << " "
+                                                              << window->frameGeometry().x() << "," << window->frameGeometry().y()
+                                                              << " " << window->frameGeometry().width() << "x"
+                                                              << window->frameGeometry().height();
+    }
+    // The editor windows are shrunk to the area.
+    EXPECT_EQ(windows[0]->size(), area.size());
+    // The taller Help pane moves the preferences up rather than past the bottom of the area.
+    preferences->move(area.left() + 100, area.bottom() - preferences->frameGeometry().height() + 1);
+    preferences->showHelpPanel();
+    EXPECT_EVENTUALLY(!preferences->findChild<QPropertyAnimation*>());
+    EXPECT_EQ(preferences->currentPane(), static_cast<QWidget*>(preferences->helpPane()));
+    // The window's frame follows its move as the X server reports it back, later on a loaded machine.
+    EXPECT_EVENTUALLY(area.contains(preferences->frameGeometry()));
+    QGuiApplication::primaryScreen()->grabWindow(0).copy(QRect(0, 0, 1100, 760)).save(
+        QStringLiteral(VELQUINE_ARTEFACTS_DIR "/windows-on-a-small-screen.png"));
+
+    // On a larger area new windows keep their size and cascade from the last one, back to the corner when the
+    // next step would leave the area. Each is made from the one before as the active window, as a user's Ctrl+N is:
+    // the X server hands a new window the keyboard some time after it is shown, later on a loaded machine.
+    const QRect larger(40, 30, 1300, 900);
+    workArea.reset();
+    workArea.emplace(larger);
+    QPoint expected = windows[1]->pos();
+    for (int i = 0; i < 4; ++i) {
+        delegate.newDocument();
+        QWidget* window = delegate.documentWindows().back();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        expected = i < 3 ? expected + QPoint(28, 28) : larger.topLeft();
+        EXPECT_EQ(window->frameGeometry(), QRect(expected, QSize(1200, 800))) << i;
+        EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); })) << i;
+    }
+}
+
+TEST_F(DocumentWindowsTest, HelpAddressesThatNoProgramTakesAreReported)
+{
+    // The desktop's opener is there but finds no browser: F1 says so.
+    QTemporaryDir bin;
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    std::ofstream(opener.toStdString()) << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    ::chmod(opener.toLocal8Bit().constData(), 0755);
+    const QByteArray previousPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    delegate.openDocuments({});
+    press(window(0), QKeySequence(QKeySequence::HelpContents));
+    const auto report = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("openAddressFailureMessage") && widget->isVisible())
+                return qobject_cast<QMessageBox*>(widget);
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    EXPECT_EVENTUALLY(report());
+    if (QMessageBox* box = report()) {
+        test::saveScreenshot(box, QStringLiteral("help-no-browser"));
+        EXPECT_EQ(box->text(), QStringLiteral("The web page could not be opened."));
+        EXPECT_TRUE(box->informativeText().startsWith(
+            QStringLiteral("No web browser is set up on this computer to open https://velquine.kelvarn.io/manual/.")));
+        EXPECT_TRUE(box->informativeText().contains(QStringLiteral("no method available"))) << box->informativeText().toStdString();
+        box->close();
+    }
+
+    // No opener at all, and no mail program: Contact Support says where to write instead.
+    std::remove(opener.toLocal8Bit().constData());
+    ActionDispatcher chain;
+    ASSERT_TRUE(chain.sendAction("contactSupport:"));
+    EXPECT_EVENTUALLY(report());
+    if (QMessageBox* box = report()) {
+        EXPECT_EQ(box->text(), QStringLiteral("The support mail could not be started."));
+        EXPECT_TRUE(box->informativeText().contains(QStringLiteral("support@kelvarn.io")));
+        box->close();
+    }
+    qputenv("PATH", previousPath);
+}
+
+TEST_F(DocumentWindowsTest, SavePanelsStartBesideTheMapOrWhereTheLastWasUsedAndWindowsKeepTheirFrame)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("maps"));
+    QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+    const std::string map = path("maps/Map.radovudo");
+    ASSERT_TRUE(DocumentFactory::makeUntitledDocument()->writeToURL(map, "io.kelvarn.velquine.mindmap", nullptr));
+    settings.defaults().set(std::string(FileDialogFolders::lastUsedKey), path("elsewhere"));
+
+    // The real panels: each answer notes the folder the panel shows, then saves under the name or cancels.
+    delegate.documents().setDialogs(std::make_unique<DocumentDialogs>());
+    delegate.openDocuments({map});
+    answerPanel(QStringLiteral("Copy.radovudo"), QStringLiteral("document-save-as-panel"));
+    press(window(0), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_EQ(shownFolders.value(0), QString::fromStdString(path("maps")));
+    EXPECT_EQ(nodesInFile(path("maps/Copy.radovudo")), 0u);
+
+    delegate.newDocument();
+    answerPanel(QString(), QString());
+    press(window(1), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(shownFolders.value(1), QString::fromStdString(path("maps"))); // where the last save went
+    EXPECT_EQ(delegate.documentWindows().size(), 2u);
+
+    // The map's window opens again where and as large as it was when it closed.
+    const QRect frame(140, 120, 700, 500);
+    window(0)->setGeometry(frame);
+    EXPECT_EVENTUALLY_EQ(window(0)->geometry(), frame);
+    press(window(0), QKeySequence(Qt::CTRL | Qt::Key_W));
+    EXPECT_EVENTUALLY_EQ(delegate.documentWindows().size(), 1u);
+    EXPECT_TRUE(settings.defaults().stringForKey(std::string(WindowFrames::settingsKey)));
+    delegate.openDocuments({path("maps/Copy.radovudo")});
+    ASSERT_EQ(delegate.documentWindows().size(), 2u);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window(1)));
+    EXPECT_EQ(window(1)->geometry(), frame);
+    EXPECT_EQ(window(0)->geometry().size(), QSize(1024, 720)); // the untitled one as any new window
+}
+
+TEST_F(DocumentWindowsTest, AnyWindowCanHostADocumentAndClosingItAsksFirst)
+{
+    delegate.documents().setWindowMaker([](const std::shared_ptr<VQDocument>&, const QString& title, DocumentWindows&) {
+        auto* window = new QWidget;
+        window->setWindowTitle(title);
+        return window;
+    });
+    delegate.newDocument();
+    QPointer<QWidget> host = delegate.documentWindows().at(0);
+    addNode(static_cast<VQDocument&>(*controller().documents().at(0)), "Hosted");
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("Untitled*"));
+    dialogs->answers = {SaveChangesAnswer::cancel, SaveChangesAnswer::dontSave};
+    host->close();
+    EXPECT_TRUE(host->isVisible());
+    host->close();
+    EXPECT_EVENTUALLY(!host);
+    EXPECT_TRUE(controller().documents().empty());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(DocumentWindowsTest, PrintingGoesThroughThePrintPanelAndAFailureIsReported)
+{
+    delegate.openDocuments({});
+    addNode(*window(0)->document(), "Printed");
+    const auto previous = GraphRenderer::installed();
+    GraphRenderer::install(nullptr);
+    dialogs->printTo = QString::fromStdString(path("none.pdf"));
+    ASSERT_TRUE(window(0)->windowActions()->dispatcher().sendAction("printDocument:"));
+    EXPECT_EQ(takeReport("printFailureMessage", QStringLiteral("Untitled")),
+              QStringLiteral("The document “Untitled” could not be printed.|"));
+
+    GraphRenderer::install(std::make_shared<BlackRenderer>());
+    dialogs->printTo = QString::fromStdString(path("map.pdf"));
+    window(0)->windowActions()->dispatcher().sendAction("printDocument:");
+    GraphRenderer::install(previous);
+    EXPECT_TRUE(fileBytes(path("map.pdf")).starts_with("%PDF"));
+    EXPECT_TRUE(window(0)->document()->isDocumentEdited()); // printing changes nothing
+}
+
+TEST_F(DocumentWindowsTest, PageSetupChoosesThePaperThatPrintingThenUses)
+{
+    delegate.openDocuments({});
+    addNode(*window(0)->document(), "Printed");
+    const auto previous = GraphRenderer::installed();
+    GraphRenderer::install(std::make_shared<BlackRenderer>());
+    dialogs->printTo = QString::fromStdString(path("a3.pdf"));
+
+    // Cancelled: the paper stays as it was.
+    const QPageSize::PageSizeId initial = window(0)->document()->printInfo.pageSize().id();
+    ASSERT_TRUE(window(0)->windowActions()->dispatcher().sendAction("runPageLayout:"));
+    EXPECT_EQ(window(0)->document()->printInfo.pageSize().id(), initial);
+
+    dialogs->pageSetupPaper = QPageSize::A3;
+    window(0)->windowActions()->dispatcher().sendAction("runPageLayout:");
+    EXPECT_EQ(dialogs->asked.size(), 2);
+    EXPECT_EQ(dialogs->asked.last(), QStringLiteral("page setup ") + QPageSize(initial).name());
+    window(0)->windowActions()->dispatcher().sendAction("printDocument:");
+    EXPECT_EQ(dialogs->printPanelPaper, QPageSize::A3);
+    GraphRenderer::install(previous);
+    // The map still fills one landscape page, now of A3 paper.
+    EXPECT_EQ(window(0)->document()->printInfo.pageSize().id(), QPageSize::A3);
+    EXPECT_EQ(window(0)->document()->printInfo.orientation(), QPageLayout::Landscape);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(path("a3.pdf"))});
+    info.waitForFinished(30000);
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("1191 x 842 pts (A3)"))) << text.toStdString();
+}
+
+TEST(DocumentDialogs, TheQuestionOffersSaveDontSaveAndCancelAndThePanelsFilterByFileType)
+{
+    EXPECT_EQ(DocumentDialogs::savePanelFilter(), QStringLiteral("Velquine maps (*.radovudo)"));
+    EXPECT_TRUE(DocumentDialogs::openPanelFilter().startsWith(QStringLiteral("Maps and outlines (*.radovudo *.txt *.md")));
+    DocumentDialogs dialogs;
+    for (const auto& [button, answer] : {std::pair{QStringLiteral("Don't Save"), SaveChangesAnswer::dontSave},
+                                         std::pair{QStringLiteral("Cancel"), SaveChangesAnswer::cancel},
+                                         std::pair{QStringLiteral("Save"), SaveChangesAnswer::save}}) {
+        QTimer::singleShot(100, [button] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("saveChangesQuestion") && widget->isVisible()) {
+                    test::saveScreenshot(widget, QStringLiteral("document-save-changes-question"));
+                    for (QAbstractButton* candidate : static_cast<QMessageBox*>(widget)->buttons())
+                        if (candidate->text().remove(u'&') == button)
+                            candidate->click();
+                }
+        });
+        EXPECT_EQ(dialogs.askToSaveChanges(nullptr, QStringLiteral("Plan"), true), answer) << button.toStdString();
+    }
+}
