@@ -1,0 +1,225 @@
+#pragma once
+
+// The document controller under test: a plain text document, a host that answers its questions as scripted and
+// records what it was asked, and the fixture that runs the controller with them.
+
+#include "platform/DocumentController.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+#include "platform/RecentDocuments.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+
+namespace velquine::test {
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A document of one line of text; "broken" files fail to read. Typed text is a change under way until it is
+// committed or given up.
+class TextDocument : public Document {
+public:
+    std::string text;
+    std::optional<std::string> typed;
+
+    void edit(const std::string& newText)
+    {
+        text = newText;
+        updateChangeCount(DocumentChange::done);
+    }
+    void type(const std::string& newText)
+    {
+        typed = newText;
+        uncommittedChangesChanged();
+    }
+    void giveUpTyping()
+    {
+        typed.reset();
+        uncommittedChangesChanged();
+    }
+    // The text as it is when the write is taken, written when it runs.
+    struct TextWrite : DocumentWrite {
+        std::string url, content;
+        bool run(std::optional<std::string>* error, std::string*) override { return writeText(url, content, error); }
+    };
+    std::unique_ptr<DocumentWrite> makeWrite(const std::string& url, const std::string&, WriteContent content,
+                                             std::optional<std::string>*) override
+    {
+        auto write = std::make_unique<TextWrite>();
+        write->url = url;
+        write->content = content == WriteContent::asItStands ? typed.value_or(text) : text;
+        return write;
+    }
+    static bool writeText(const std::string& url, const std::string& content, std::optional<std::string>* error)
+    {
+        std::ofstream out(url, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            *error = "cannot write " + url;
+            return false;
+        }
+        out << content;
+        return true;
+    }
+    bool revertToContentsOfURL(const std::string& url, const std::string&, std::optional<std::string>*) override
+    {
+        text = readFile(url);
+        return true;
+    }
+    void failRead() { setReadFailed(true); }
+    bool hasOpenEditingSession() const override { return typed.has_value(); }
+    bool hasUncommittedChanges() const override { return typed.has_value(); }
+    std::string defaultSaveType() const override { return "text"; }
+    std::string defaultSaveExtension() const override { return "txt"; }
+};
+
+// Windows and questions as a test sees them: answers given in advance, everything asked recorded.
+class ScriptedHost : public DocumentControllerHost {
+public:
+    std::vector<std::string> log;
+    std::deque<std::optional<std::string>> savePaths;
+    std::deque<SaveChangesAnswer> saveAnswers;
+    bool overwrite = false;
+    bool roomToOpen = true;
+    int terminated = 0;
+    DocumentController* controller = nullptr;
+    // Runs while a question about saving is open, as the main loop does under a dialog.
+    std::function<void(Document&)> whileAsking;
+
+    std::shared_ptr<Document> makeUntitledDocument() override { return std::make_shared<TextDocument>(); }
+    std::shared_ptr<Document> makeDocument(const std::string& path) override
+    {
+        auto document = std::make_shared<TextDocument>();
+        document->text = readFile(path);
+        if (document->text == "broken")
+            throw std::runtime_error("Document Archive doesn't contain a sqlite database!");
+        if (document->text.starts_with("roomy") && !roomToOpen)
+            throw EnvironmentError("There is not enough free space to open the document.");
+        document->setFileURL(path);
+        document->setFileType("text");
+        return document;
+    }
+    void showDocument(const std::shared_ptr<Document>& d) override { log.push_back("show " + name(*d)); }
+    void bringDocumentForward(Document& d) override { log.push_back("front " + name(d)); }
+    void closeDocumentWindow(Document& d) override
+    {
+        log.push_back("close " + name(d));
+        if (controller->shouldCloseDocument(d))
+            controller->documentWindowClosed(d);
+    }
+    void documentStateChanged(Document&) override {}
+    void terminate() override { ++terminated; }
+    std::vector<std::string> runOpenPanel() override { return {}; }
+    std::optional<std::string> runSavePanel(Document&, const std::string& suggested) override
+    {
+        log.push_back("save panel " + suggested);
+        auto path = savePaths.front();
+        savePaths.pop_front();
+        return path;
+    }
+    SaveChangesAnswer askToSaveChanges(Document& d, bool quitting) override
+    {
+        log.push_back(std::string(quitting ? "ask quit " : "ask close ") + name(d));
+        if (whileAsking)
+            whileAsking(d);
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    bool askToOverwriteChangedFile(Document& d) override
+    {
+        log.push_back("ask overwrite " + name(d));
+        return overwrite;
+    }
+    bool askToRevert(Document&) override { return true; }
+    void showOpenError(const std::string& path, const std::string& reason) override
+    {
+        log.push_back("open error " + QFileInfo(QString::fromStdString(path)).fileName().toStdString() + ": " + reason);
+    }
+    void showOpenWarning(Document& d, const std::string& path, const std::string& reason) override
+    {
+        log.push_back("open warning " + name(d) + " from " + QFileInfo(QString::fromStdString(path)).fileName().toStdString()
+                      + ": " + reason);
+    }
+    void showReadWarningInWindow(Document& d, const std::string&, const std::string& reason) override
+    {
+        log.push_back("warning in the window of " + name(d) + ": " + reason);
+    }
+    void showSaveError(Document& d, const std::string& reason, ReportTiming timing) override
+    {
+        log.push_back(std::string(timing == ReportTiming::untilRead ? "read " : "") + "save error " + name(d) + ": "
+                      + reason);
+    }
+    void showRecoveryCopyError(Document& d, const std::string& reason) override
+    {
+        log.push_back("copy error " + name(d) + ": " + reason);
+    }
+    void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) override
+    {
+        log.push_back(std::to_string(count) + " copies left in " + folder);
+    }
+    std::string name(const Document& d) const { return controller->displayName(d); }
+};
+
+inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2); // a poll
+    }
+    return true;
+}
+
+inline void spin(int milliseconds)
+{
+    waitUntil([] { return false; }, milliseconds);
+}
+
+struct ControllerTest : ::testing::Test {
+    ScopedStandardUserDefaults settings;
+    QTemporaryDir dir;
+    ScriptedHost host;
+    DocumentController controller{host};
+    ControllerTest()
+    {
+        host.controller = &controller;
+        controller.setAutosaveDelay(std::chrono::milliseconds(30));
+    }
+    std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string write(const char* name, const std::string& text) const
+    {
+        std::ofstream(path(name), std::ios::binary) << text;
+        return path(name);
+    }
+    TextDocument& open(const char* name, const std::string& text)
+    {
+        return static_cast<TextDocument&>(*controller.openDocumentWithContentsOfURL(write(name, text)));
+    }
+};
+
+} // namespace velquine::test
