@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "platform/LongWork.h"
+#include "platform/RecordedText.h"
 
 namespace velquine {
 
@@ -122,7 +123,8 @@ public:
     }
     void drawTextItem(const QPointF& p, const QTextItem& textItem) override
     {
-        drawn(), recording_.drawTextItem(p, textItem);
+        // As text, but for what a picture would not play back where it was drawn.
+        drawn(), recordTextItem(recording_, p, textItem);
     }
 
     // What the renderer asks to decide how to draw: as into a picture.

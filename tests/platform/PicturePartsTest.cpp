@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/LaidOutText.h"
 #include "platform/PictureParts.h"
 
 namespace velquine {
@@ -111,6 +112,83 @@ TEST(PictureParts, RecordedPartsArePlayedInOrderAndFailuresComeBack)
     EXPECT_EQ(played.size(), 2u);
     EXPECT_THROW(recordWhilePlaying(QSize(40, 10), record(-1), [](PictureQueue&) { throw std::logic_error("no page"); }),
                  std::logic_error);
+}
+
+namespace {
+
+// The title drawn as the canvas draws it, from (10, 10) of a white 420 × 60 picture; recorded first in parts
+// and played back, or straight into the picture.
+QImage title(const std::string& text, bool recorded)
+{
+    TextAttributes attributes;
+    attributes.font = Font::systemFont(20);
+    const LaidOutText laidOut(AttributedString(text, attributes), 400);
+    QImage image(420, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const auto draw = [&](QPainter& painter) {
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        laidOut.draw(painter, {10, 10}, 400, TextAlignment::natural);
+    };
+    if (!recorded) {
+        QPainter painter(&image);
+        draw(painter);
+        return image;
+    }
+    std::vector<QPicture> parts;
+    {
+        PictureParts recording(image.size(), [&parts](QPicture part) { parts.push_back(part); });
+        QPainter painter(&recording);
+        draw(painter);
+    }
+    QPainter painter(&image);
+    for (const QPicture& part : parts)
+        painter.drawPicture(0, 0, part);
+    return image;
+}
+
+// The leftmost and rightmost columns with ink, and how many columns between them have none.
+struct Ink {
+    int left = -1, right = -1, blank = 0;
+};
+
+Ink inkOf(const QImage& image)
+{
+    Ink ink;
+    std::vector<bool> inked(std::size_t(image.width()), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            inked[std::size_t(x)] = inked[std::size_t(x)] || qGray(image.pixel(x, y)) < 128;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!inked[std::size_t(x)])
+            continue;
+        ink.left = ink.left < 0 ? x : ink.left;
+        ink.right = x;
+    }
+    for (int x = ink.left; x >= 0 && x <= ink.right; ++x)
+        ink.blank += inked[std::size_t(x)] ? 0 : 1;
+    return ink;
+}
+
+} // namespace
+
+// Text of both directions, the spaces and the dash between them taking the Arabic words' direction, comes back
+// from the parts where it was drawn: a picture lays each run out again by itself, left to right, which took the
+// dash and a space to the far end of the Arabic words.
+TEST(PictureParts, TextOfBothDirectionsPlaysBackAsDrawn)
+{
+    for (const std::string text : {"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u2014 Arabic",
+                                   "Hello \u00ab\u0645\u0631\u062d\u0628\u0627\u00bb! (x) \u2014 end",
+                                   "(\u0645\u0631\u062d\u0628\u0627) 12 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u2014 [a]"}) {
+        const QImage drawn = title(text, false);
+        const QImage played = title(text, true);
+        drawn.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/picture-parts-rtl-drawn.png"));
+        played.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/picture-parts-rtl-played.png"));
+        const Ink a = inkOf(drawn), b = inkOf(played);
+        // Glyph edges differ a little between a run laid out with the line and by itself.
+        EXPECT_NEAR(b.left, a.left, 1) << text;
+        EXPECT_NEAR(b.right, a.right, 1) << text;
+        EXPECT_NEAR(b.blank, a.blank, 3) << text;
+    }
 }
 
 } // namespace velquine

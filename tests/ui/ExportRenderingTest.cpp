@@ -251,3 +251,68 @@ TEST_F(ExportRenderingTest, EmojiInTitlesAreDrawnInPngAndPdfFilesAsOnTheCanvas)
     // The title's text stays text.
     EXPECT_NE(toolOutput("pdftotext", {path("tram.pdf"), "-"}).find("Tram 28"), std::string::npos);
 }
+
+namespace {
+
+// The leftmost and rightmost columns with dark ink, and how many columns between them have none.
+struct Ink {
+    int left = -1, right = -1, blank = 0;
+};
+
+Ink darkInk(const QImage& picture)
+{
+    std::vector<bool> inked(std::size_t(picture.width()), false);
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            inked[std::size_t(x)] = inked[std::size_t(x)] || qGray(picture.pixel(x, y)) < 100;
+    Ink ink;
+    for (int x = 0; x < picture.width(); ++x) {
+        if (inked[std::size_t(x)]) {
+            ink.left = ink.left < 0 ? x : ink.left;
+            ink.right = x;
+        }
+    }
+    for (int x = ink.left; x >= 0 && x <= ink.right; ++x)
+        ink.blank += inked[std::size_t(x)] ? 0 : 1;
+    return ink;
+}
+
+} // namespace
+
+TEST_F(ExportRenderingTest, TitlesOfBothDirectionsAreDrawnInPdfFilesAsInPngFiles)
+{
+    // Arabic words, a dash and an English word, in black on white (the border too): the spaces and the dash between the
+    // directions take the Arabic words' (right to left), the English word is leftmost.
+    Node title = box(1, std::nullopt, "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u2014 Arabic",
+                     {200, 50}, {340, 80}, Color::white());
+    title.style.font = Font::systemFont(24);
+    title.style.textColor = Color::black();
+    title.style.borderColor = Color::white();  // only the title is dark
+    document->projectForLoading().graph = Graph();
+    document->projectForLoading().graph.updateNodes({title});
+
+    exportTo("imageToolbarItem", "both");
+    const QImage png(path("both.png"));
+    ASSERT_FALSE(png.isNull());
+    png.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/export-both-directions.png"));
+    exportTo("pdfToolbarItem", "both");
+    const std::string rendered = toolOutput("pdftoppm", {"-png", "-r", "72", "-singlefile", path("both.pdf")});
+    const QImage pdf = QImage::fromData(QByteArray::fromStdString(rendered), "PNG");
+    ASSERT_FALSE(pdf.isNull());
+    pdf.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/export-both-directions-pdf.png"));
+    ASSERT_EQ(pdf.size(), png.size());
+
+    // The same columns hold ink, with the same gaps between words (the two draw glyph edges a little apart).
+    const Ink onPage = darkInk(pdf), inPicture = darkInk(png);
+    ASSERT_GE(inPicture.left, 0);
+    EXPECT_NEAR(onPage.left, inPicture.left, 2);
+    EXPECT_NEAR(onPage.right, inPicture.right, 2);
+    EXPECT_NEAR(onPage.blank, inPicture.blank, 6);
+    // The page's text reads as the title: the dash after the Arabic words, before the English one.
+    const std::string text = toolOutput("pdftotext", {path("both.pdf"), "-"});
+    const std::size_t dash = text.find("\u2014");
+    ASSERT_NE(dash, std::string::npos) << text;
+    // Arabic letters as the page holds them, shaped: presentation forms, U+FE80 to U+FEFF.
+    EXPECT_LT(std::min(text.find("\xef\xba"), text.find("\xef\xbb")), dash) << text;
+    EXPECT_LT(dash, text.find("Arabic")) << text;
+}

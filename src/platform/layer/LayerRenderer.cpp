@@ -17,6 +17,7 @@
 #include "platform/layer/LayerImageEffects.h"
 #include "platform/layer/LayerPictureStore.h"
 #include "platform/layer/ShapeLayer.h"
+#include "platform/layer/ShrunkContents.h"
 #include "platform/layer/StrokeRaster.h"
 
 namespace velquine {
@@ -430,9 +431,9 @@ void paintFilteredRoot(Painting& p, const Layer& root, const Rect& exposed, cons
 
 void drawContents(QPainter& painter, const Layer& layer, const Rect& bounds)
 {
-    const QImage& image = layer.contents();
-    const QSizeF size = image.deviceIndependentSize();
+    const QSizeF size = layer.contents().deviceIndependentSize();
     const QRectF target = toQRectF(contentsRect(layer.contentsGravity(), bounds, {size.width(), size.height()}));
+    const QImage image = contentsToDraw(painter, layer.contents(), target);
     if (painter.deviceTransform().m22() < 0) {
         // Images stay upright under a flipped root transform.
         painter.save();
