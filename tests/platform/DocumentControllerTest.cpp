@@ -15,7 +15,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/Log.h"
 #include "platform/RecentDocuments.h"
@@ -111,6 +113,11 @@ public:
         document->text = readFile(path);
         if (document->text == "broken")
             throw std::runtime_error("Document Archive doesn't contain a sqlite database!");
+        // Memory running out while the file is read, in the standard library's words.
+        if (document->text == "huge")
+            throw std::bad_alloc();
+        if (document->text == "long")
+            throw std::length_error("basic_string::_M_create");
         if (document->text.starts_with("roomy") && !roomToOpen)
             throw EnvironmentError("There is not enough free space to open the document.");
         document->setFileURL(path);
@@ -319,6 +326,17 @@ TEST_F(ControllerTest, OpeningTwiceBringsTheWindowForwardAndFailuresAreShownWith
     open("c.txt", "three");
     QFile::remove(QString::fromStdString(path("b.txt")));
     EXPECT_EQ(RecentDocuments::paths(), (std::vector<std::string>{path("c.txt"), path("a.txt")}));
+}
+
+// Memory running out while a file is read is told in a sentence of ours, never in the library's words.
+TEST_F(ControllerTest, AnOpenThatRunsOutOfMemoryIsToldInASentence)
+{
+    EXPECT_FALSE(controller.openDocumentWithContentsOfURL(write("huge.txt", "huge")));
+    EXPECT_FALSE(controller.openDocumentWithContentsOfURL(write("long.txt", "long")));
+    EXPECT_EQ(host.log, (std::vector<std::string>{
+                            "open error huge.txt: It is too large to open: there is not enough memory for it.",
+                            "open error long.txt: It is too large to open: there is not enough memory for it."}));
+    EXPECT_TRUE(controller.documents().empty());
 }
 
 TEST_F(ControllerTest, ClosingAsksOnlyForUntitledChangesAndTheLastWindowQuits)
