@@ -6,6 +6,7 @@
 #include "document/DocumentArchive.h"
 #include "document/VQDocumentFiles.h"
 #include "platform/Log.h"
+#include "platform/UserReason.h"
 
 namespace velquine {
 
@@ -37,7 +38,7 @@ bool ArchiveWrite::run(std::optional<std::string>* error, std::string* detail)
         if (detail)
             *detail = saveFailureCause(thrown);
         if (error)
-            *error = thrown.what();
+            *error = UserReason::of(thrown, UserReason::noMemoryToSave);
         return false;
     }
 }

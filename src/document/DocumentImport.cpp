@@ -7,7 +7,6 @@
 #include "document/DocumentInsertion.h"
 #include "document/VQDocument.h"
 
-#include "base/FilePaths.h"
 #include "document/VQDocumentFiles.h"
 
 #include <QByteArrayView>
@@ -15,43 +14,46 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "exchange/DocxTextReader.h"
 #include "exchange/MarkdownOutline.h"
 #include "exchange/OPMLImporter.h"
+#include "exchange/OutlineFile.h"
 #include "exchange/PlainTextImporter.h"
 #include "exchange/RtfTextReader.h"
 #include "platform/Log.h"
-
-namespace fs = std::filesystem;
+#include "platform/UserReason.h"
 
 namespace velquine {
 
 namespace {
 
+// The bytes of the file to import, no more than an outline file may hold.
 std::string readFileBytes(const std::string& url)
 {
-    std::ifstream in(toPath(url), std::ios::binary);
-    if (!in)
-        throw VQDocumentFiles::unreadableFileError(errno ? errno : ENOENT);
-    std::string bytes;
-    std::error_code sizeError;
-    const auto size = fs::file_size(toPath(url), sizeError);
-    if (!sizeError && size > 0) {
-        // Read whole when the size is known; whatever follows (a file still growing) is read on.
-        bytes.resize(std::size_t(size));
-        in.read(bytes.data(), std::streamsize(size));
-        bytes.resize(std::size_t(in.gcount()));
+    int error = 0;
+    std::optional<std::string> bytes = OutlineFile::read(url, &error);
+    if (!bytes)
+        throw VQDocumentFiles::unreadableFileError(error ? error : EIO);
+    return std::move(*bytes);
+}
+
+// Runs an import. An outline more than memory can hold is said in a sentence of ours, never in the library's
+// words ("std::bad_alloc").
+template <typename Import>
+void readingWithin(Import import)
+{
+    try {
+        import();
+    } catch (const std::bad_alloc&) {
+        throw TextError(std::string(UserReason::tooLargeToOpen));
+    } catch (const std::length_error&) {
+        throw TextError(std::string(UserReason::tooLargeToOpen));
     }
-    if (!in.bad() && !in.eof())
-        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw VQDocumentFiles::unreadableFileError(EIO);
-    return bytes;
 }
 
 // Whether the bytes may end inside a character: their last lead byte announces more bytes than follow it.
@@ -111,42 +113,53 @@ private:
 
 void DocumentImport::readPlainText(const std::string& url)
 {
-    importOutlineText(utf8Text(readFileBytes(url), url));
+    readingWithin([&] { importOutlineText(utf8Text(readFileBytes(url), url)); });
 }
 
 void DocumentImport::readMarkdown(const std::string& url)
 {
-    importOutlineText(markdownOutlineText(utf8Text(readFileBytes(url), url)));
+    readingWithin([&] { importOutlineText(markdownOutlineText(utf8Text(readFileBytes(url), url))); });
 }
 
 void DocumentImport::readRTFTextDocumentFormat(const std::string& url)
 {
-    const std::string bytes = readFileBytes(url);
-    std::string text;
-    try {
-        text = RtfTextReader::plainText(bytes);
-    } catch (const RtfReadError& refused) {
-        // The log keeps the line the reader's failure is known by; the user reads why.
-        VQ_LOG("readRTFTextDocumentFormat(from:)", "cant read attributed string");
-        throw TextError(refused.what());
-    }
-    importOutlineText(text);
+    readingWithin([&] {
+        const std::string bytes = readFileBytes(url);
+        std::string text;
+        try {
+            text = RtfTextReader::plainText(bytes);
+        } catch (const RtfReadError& refused) {
+            // The log keeps the line the reader's failure is known by; the user reads why.
+            VQ_LOG("readRTFTextDocumentFormat(from:)", "cant read attributed string");
+            throw TextError(refused.what());
+        }
+        importOutlineText(text);
+    });
 }
 
 void DocumentImport::readDocx(const std::string& url)
 {
-    std::string text;
-    try {
-        text = DocxTextReader::plainText(readFileBytes(url));
-    } catch (const DocxReadError& error) {
-        throw DocxReadError(std::string(error.what()) + " " + url);
-    }
-    importOutlineText(text);
+    readingWithin([&] {
+        std::string text;
+        try {
+            text = DocxTextReader::plainText(readFileBytes(url));
+        } catch (const DocxReadError& error) {
+            throw DocxReadError(std::string(error.what()) + " " + url);
+        }
+        importOutlineText(text);
+    });
 }
 
 void DocumentImport::readOPML(const std::string& url)
 {
+    readingWithin([&] { importOPML(url); });
+}
+
+void DocumentImport::importOPML(const std::string& url)
+{
     OPMLImporter importer;
+    // Nodes past the most a map may hold are counted, not made.
+    importer.mostNodes = VQDocumentFiles::maximumNodeCount;
     std::vector<Node> nodes;
     importer.parseFile(url, &nodes);
     if (const std::optional<OPMLImporter::Damage>& damage = importer.damage) {
@@ -155,8 +168,8 @@ void DocumentImport::readOPML(const std::string& url)
         document_.setReadWarning(VQDocumentFiles::partlyReadOPMLMessage(damage->line, damage->column, damage->reason));
     }
 
-    if (nodes.size() > VQDocumentFiles::maximumNodeCount)
-        throw TextError(VQDocumentFiles::tooManyNodesMessage(nodes.size()));
+    if (importer.outlineCount > VQDocumentFiles::maximumNodeCount)
+        throw TextError(VQDocumentFiles::tooManyNodesMessage(importer.outlineCount));
     const SessionFlag session(document_);
 
     if (!importer.documentTitle.empty())
@@ -166,9 +179,10 @@ void DocumentImport::readOPML(const std::string& url)
 
 void DocumentImport::importOutlineText(std::string_view text)
 {
+    // Counted before any node is made: a text of millions of short lines would take gigabytes as nodes.
+    if (const std::size_t count = PlainTextImporter::nodeCount(text); count > VQDocumentFiles::maximumNodeCount)
+        throw TextError(VQDocumentFiles::tooManyNodesMessage(count));
     std::vector<Node> nodes = PlainTextImporter::importNodes(text);
-    if (nodes.size() > VQDocumentFiles::maximumNodeCount)
-        throw TextError(VQDocumentFiles::tooManyNodesMessage(nodes.size()));
     const SessionFlag session(document_);
 
     DocumentInsertion(document_).insertNodes(nodes, Point{0.0, 0.0});

@@ -3,7 +3,9 @@
 // Other files read into a document as a new map: plain text and Markdown (headings giving their depth) read
 // as indented outlines, the text of RTF and Word files read the same way, and OPML outlines with their
 // title. Each reader inserts the outline's node trees at (0, 0) as inside an editing session, and throws
-// what went wrong.
+// what went wrong. A file is read as an OutlineFile (no larger than OutlineFile::largest, refused with the reason
+// otherwise), an outline of more nodes than a map may hold is refused before its nodes are made, and memory
+// running out is said in a sentence of ours (UserReason::tooLargeToOpen).
 
 #include <string>
 #include <string_view>
@@ -30,6 +32,8 @@ public:
     void importOutlineText(std::string_view text);
 
 private:
+    void importOPML(const std::string& url);
+
     VQDocument& document_;
 };
 

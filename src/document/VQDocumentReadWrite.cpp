@@ -20,6 +20,7 @@
 #include "files/QXZipArchive.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
+#include "platform/UserReason.h"
 #include "sql/Connection.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +66,7 @@ bool VQDocument::revertToContentsOfURL(const std::string& url, const std::string
         return true;
     } catch (const std::exception& thrown) {
         if (error)
-            *error = thrown.what();
+            *error = UserReason::of(thrown, UserReason::tooLargeToOpen);
         return false;
     }
 }
@@ -77,7 +78,7 @@ bool VQDocument::readFromURL(const std::string& url, const std::string& typeName
         return true;
     } catch (const std::exception& thrown) {
         if (error)
-            *error = thrown.what();
+            *error = UserReason::of(thrown, UserReason::tooLargeToOpen);
         return false;
     }
 }

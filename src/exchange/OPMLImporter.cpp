@@ -5,7 +5,6 @@
 #include "platform/Log.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -111,6 +110,9 @@ struct OPMLImporter::Reading {
     bool inTitle = false;
     QString title;
     bool titleTaken = false;
+    // Where this reading's nodes start in the list, and whether it has made the most it may.
+    std::size_t madeBefore = 0;
+    bool counting = false;
 
     void startElement(const QXmlStreamReader& reader)
     {
@@ -127,6 +129,12 @@ struct OPMLImporter::Reading {
         }
         if (element != Element::outline)
             return;
+        ++importer.outlineCount;
+        if (counting || made.size() - madeBefore >= importer.mostNodes) {
+            // Past the most nodes: only counted, and every outline element after it too (none is closed).
+            counting = true;
+            return;
+        }
 
         Node node(importer.nodeID, std::nullopt, style);
         if (!importer.parentStack.empty())
@@ -157,7 +165,8 @@ struct OPMLImporter::Reading {
     {
         const Element element = elementOf(reader.name());
         if (element == Element::outline) {
-            closeOutline();
+            if (!counting)
+                closeOutline();
         } else if (element == Element::head) {
             headDepth = std::max(0, headDepth - 1);
         } else if (element == Element::title && inTitle) {
@@ -194,8 +203,8 @@ struct OPMLImporter::Reading {
                             + " attributes, which is not read: " + std::string(source));
         // The stream reader never loads anything from outside the document.
         QXmlStreamReader reader(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
-        const std::size_t madeBefore = made.size();
-        made.reserve(madeBefore + likelyOutlineCount(data));
+        madeBefore = made.size();
+        made.reserve(madeBefore + std::min(likelyOutlineCount(data), importer.mostNodes));
         bool declaresType = false;
         while (!reader.atEnd()) {
             switch (reader.readNext()) {
@@ -253,13 +262,12 @@ void OPMLImporter::parseData(std::string_view data, std::vector<Node>* nodes)
     readInto(graph, nodes, [&](std::vector<Node>& into) { Reading(*this, into).run(data, "pasted OPML"); });
 }
 
-void OPMLImporter::parseFile(const std::string& path, std::vector<Node>* nodes)
+void OPMLImporter::parseFile(const std::string& path, std::vector<Node>* nodes, std::int64_t most)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<std::string> bytes = OutlineFile::read(path, nullptr, most);
+    if (!bytes)
         throw TextError(logLine(__FILE__, "parseFile(_:)", __LINE__, "can not open url: " + path));
-    const QByteArray bytes = file.readAll();
-    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string_view data(*bytes);
     readInto(graph, nodes, [&](std::vector<Node>& into) { Reading(*this, into).run(data, path); });
 }
 

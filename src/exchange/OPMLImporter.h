@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/OutlineFile.h"
 #include "model/graph/Graph.h"
 
 namespace velquine {
@@ -30,10 +31,12 @@ public:
     // The most attributes an element may have; outlines carry a handful.
     static constexpr std::size_t maximumAttributes = 1000;
 
-    // Reads the file. Throws TextError, a log line ending in "can not open url: " and the path, when the
-    // file cannot be read, and TextError for the entity tricks above. Given a list, the nodes are appended to
+    // Reads the file, as an OutlineFile: no larger than `most` bytes. Throws TextError, a log line ending in "can
+    // not open url: " and the path, when the file cannot be opened or read, TextError with the reason for the user
+    // when it is not a regular file or is larger (OutlineFile), and TextError for the entity tricks above. Given a list, the nodes are appended to
     // it in document order instead of going into the graph (no graph is built for a large import).
-    void parseFile(const std::string& path, std::vector<Node>* nodes = nullptr);
+    void parseFile(const std::string& path, std::vector<Node>* nodes = nullptr,
+                   std::int64_t most = OutlineFile::largest);
     // Reads a document held in memory (pasted OPML).
     void parseData(std::string_view data, std::vector<Node>* nodes = nullptr);
 
@@ -48,6 +51,11 @@ public:
         std::int64_t column = 0;
         std::string reason;
     };
+
+    // The most nodes a reading makes: past them the outline elements are counted, and no more nodes made.
+    std::size_t mostNodes = SIZE_MAX;
+    // The outline elements read, made into nodes or only counted.
+    std::size_t outlineCount = 0;
 
     std::int64_t nodeID = 0;
     std::vector<std::int64_t> parentStack;

@@ -58,19 +58,26 @@ std::size_t leadingWhitespaceLength(std::string_view line)
     return pos;
 }
 
-std::vector<std::string_view> splitAtNewlines(std::string_view text)
+// Calls take with each line of the text, in order, without its line break.
+template <typename Take>
+void forEachLine(std::string_view text, Take take)
 {
-    std::vector<std::string_view> lines;
     std::size_t start = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t here = pos;
         if (isNewline(decodeNext(text, pos))) {
-            lines.push_back(text.substr(start, here - start));
+            take(text.substr(start, here - start));
             start = pos;
         }
     }
-    lines.push_back(text.substr(start));
+    take(text.substr(start));
+}
+
+std::vector<std::string_view> splitAtNewlines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    forEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
     return lines;
 }
 
@@ -172,6 +179,25 @@ std::vector<Node> PlainTextImporter::makeNodes(const std::vector<PlainTextAstNod
         }
     }
     return nodes;
+}
+
+std::size_t PlainTextImporter::nodeCount(std::string_view text)
+{
+    // The lines importNodes keeps, each its stripped line that removingBlankLines keeps.
+    std::size_t lines = 0;
+    std::size_t kept = 0;
+    bool anyText = false;
+    forEachLine(text, [&](std::string_view line) {
+        ++lines;
+        const std::string stripped = stripBullet(line);
+        anyText = anyText || !stripped.empty();
+        if (!removingBlankLines(stripped).empty())
+            ++kept;
+    });
+    // A text of blanks and line breaks alone makes one node; one that strips to nothing, none.
+    if (kept == 0)
+        return lines > 1 || anyText ? 1 : 0;
+    return kept;
 }
 
 std::vector<Node> PlainTextImporter::importNodes(std::string_view text)

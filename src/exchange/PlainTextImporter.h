@@ -24,6 +24,9 @@ public:
     // node with an empty title. Each node draws a fresh identifier (nextNodeUID, whose error it passes
     // on).
     static std::vector<Node> importNodes(std::string_view text);
+    // How many nodes importNodes makes of the text, found without making them (nor drawing identifiers), in
+    // time linear in the text's length.
+    static std::size_t nodeCount(std::string_view text);
 
     // The line without the first of the bullets "•", "-", "*", "‣", "◦", "⁃", "∙" when that is its
     // first character after leading white space; the white space and whatever follows the bullet stay.

@@ -20,6 +20,7 @@
 #include "kit/WindowAppearance.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserReason.h"
 
 namespace velquine {
 
@@ -146,7 +147,7 @@ void ExportWindowController::presentError(const char* domain, const char* failur
     Alert alert;
     alert.windowTitle = tr(domain);
     alert.messageText = tr(failure);
-    alert.informativeText = QString::fromStdString(error.what());
+    alert.informativeText = QString::fromStdString(UserReason::of(error, UserReason::noMemoryToExport));
     alert.runModalSheetForWindow(this);
 }
 

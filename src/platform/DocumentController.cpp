@@ -12,6 +12,7 @@
 #include "platform/PictureReading.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RunLoop.h"
+#include "platform/UserReason.h"
 
 namespace velquine {
 
@@ -220,7 +221,7 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& path, 
         *cancelled = true;
         return nullptr;
     } catch (const std::exception& error) {
-        return fail(error.what());
+        return fail(UserReason::of(error, UserReason::tooLargeToOpen));
     }
     document->noteFileState();
     RecentDocuments::note(path);
@@ -427,7 +428,8 @@ int DocumentController::reopenRecoveredDocuments()
                                                      + error.what());
             unreadable.emplace_back(name, QObject::tr("The copy of its unsaved changes kept from an earlier session "
                                                       "can not be read: %1\nThe copy was kept in “%2”.")
-                                              .arg(QString::fromStdString(error.what()), QString::fromStdString(kept))
+                                              .arg(QString::fromStdString(UserReason::of(error, UserReason::tooLargeToOpen)),
+                                                   QString::fromStdString(kept))
                                               .toStdString());
             continue;
         }

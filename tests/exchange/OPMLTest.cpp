@@ -285,3 +285,55 @@ TEST_F(OPMLTest, FixturesInTheShapesOtherProgramsWrite)
     const Node trial = *outliner.graph.node(std::int64_t{6});
     EXPECT_EQ(trial.note, "Type: link\nUrl: https://example.org/Books?id=The%20Trial&amp=1\n");
 }
+
+// Past the most nodes a reading may make, its outline elements are counted and no more nodes made, however they
+// nest.
+TEST_F(OPMLTest, PastTheMostNodesOutlinesAreCountedNotMade)
+{
+    std::string data = "<opml version=\"2.0\"><head><title>Many</title></head><body>";
+    for (int i = 0; i < 300; ++i)
+        data += "<outline text=\"flat\"/>";
+    for (int i = 0; i < 200; ++i)
+        data += "<outline text=\"deep\">";
+    for (int i = 0; i < 200; ++i)
+        data += "</outline>";
+    data += "</body></opml>";
+
+    OPMLImporter importer;
+    importer.mostNodes = 10;
+    std::vector<Node> nodes;
+    importer.parseData(data, &nodes);
+    EXPECT_EQ(nodes.size(), 10u);
+    EXPECT_EQ(importer.outlineCount, 500u);
+    EXPECT_FALSE(importer.damage);
+    EXPECT_EQ(importer.documentTitle, "Many");
+
+    // Without a bound every element is made, as before.
+    OPMLImporter whole;
+    std::vector<Node> all;
+    whole.parseData(data, &all);
+    EXPECT_EQ(all.size(), 500u);
+    EXPECT_EQ(whole.outlineCount, 500u);
+}
+
+// A file read as OPML is an outline file: one larger than the bound, or no regular file, is refused with the
+// reason for the user before its bytes reach the reader.
+TEST_F(OPMLTest, AFileLargerThanTheBoundOrNoFileIsRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("list.opml").toStdString();
+    std::ofstream(path) << "<opml version=\"2.0\"><body><outline text=\"Home\"/></body></opml>";
+    const auto refusal = [](const std::string& file, std::int64_t most) {
+        try {
+            OPMLImporter importer;
+            importer.parseFile(file, nullptr, most);
+        } catch (const TextError& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(refusal(path, 20), OutlineFile::tooLarge(20));
+    EXPECT_EQ(refusal(path, 1000), "");
+    EXPECT_EQ(refusal(dir.path().toStdString(), 1000), "It is a folder, not a file: it is not read.");
+    EXPECT_EQ(OutlineFile::tooLarge(), "It is larger than 64 MB, more than Velquine reads as an outline.");
+}

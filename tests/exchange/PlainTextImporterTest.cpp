@@ -211,3 +211,20 @@ TEST_F(PlainTextImporterTest, MarkdownListWithWrappedLinesAndCodeBlockImports)
               "## Known issues\n"
               "1. Large maps are slow to draw.\n");
 }
+
+// The nodes of a text are counted without making them, and the count is what the import makes: bullets that leave
+// nothing, blank lines of any white space and every kind of line break included.
+TEST_F(PlainTextImporterTest, NodeCountIsWhatTheImportMakes)
+{
+    for (const std::string text :
+         {"", "\n", "-", "- ", "\xE2\x80\xA2\n\n", "Home", "Home\n\tGarden\n\t\tSeeds\nShed", "a\r\nb\rc\vd\fe",
+          "a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", " \t\n\xC2\xA0\n\xE3\x80\x80\nx", "- a\n-\n* \n\xE2\x80\xA2 b",
+          "\n\n\n", "  \n\t\n", "x\n\n\n   \ny"}) {
+        const std::size_t counted = PlainTextImporter::nodeCount(text);
+        EXPECT_EQ(counted, PlainTextImporter::importNodes(text).size()) << text;
+    }
+    // Counting draws no identifiers.
+    const std::int64_t before = nextNodeUID();
+    EXPECT_EQ(PlainTextImporter::nodeCount(std::string(1000, '\n') + "a\nb\n\tc"), 3u);
+    EXPECT_EQ(nextNodeUID(), before + 1);
+}

@@ -20,7 +20,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/Log.h"
 #include "platform/RecentDocuments.h"
@@ -114,6 +116,11 @@ public:
         document->text = readFile(path);
         if (document->text == "broken")
             throw std::runtime_error("Document Archive doesn't contain a sqlite database!");
+        // Memory running out while the file is read, in the standard library's words.
+        if (document->text == "huge")
+            throw std::bad_alloc();
+        if (document->text == "long")
+            throw std::length_error("basic_string::_M_create");
         if (document->text.starts_with("roomy") && !roomToOpen)
             throw EnvironmentError("There is not enough free space to open the document.");
         document->setFileURL(path);

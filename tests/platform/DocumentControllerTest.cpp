@@ -105,6 +105,17 @@ TEST_F(ControllerTest, OpeningTwiceBringsTheWindowForwardAndFailuresAreShownWith
     EXPECT_EQ(RecentDocuments::paths(), (std::vector<std::string>{path("c.txt"), path("a.txt")}));
 }
 
+// Memory running out while a file is read is told in a sentence of ours, never in the library's words.
+TEST_F(ControllerTest, AnOpenThatRunsOutOfMemoryIsToldInASentence)
+{
+    EXPECT_FALSE(controller.openDocumentWithContentsOfURL(write("huge.txt", "huge")));
+    EXPECT_FALSE(controller.openDocumentWithContentsOfURL(write("long.txt", "long")));
+    EXPECT_EQ(host.log, (std::vector<std::string>{
+                            "open error huge.txt: It is too large to open: there is not enough memory for it.",
+                            "open error long.txt: It is too large to open: there is not enough memory for it."}));
+    EXPECT_TRUE(controller.documents().empty());
+}
+
 TEST_F(ControllerTest, ClosingAsksOnlyForUntitledChangesAndTheLastWindowQuits)
 {
     TextDocument& saved = open("a.txt", "one");

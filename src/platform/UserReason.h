@@ -1,0 +1,30 @@
+#pragma once
+
+// What the user reads of a failure. Our own errors say what went wrong in the user's words; the standard library's
+// words for memory running out ("std::bad_alloc", "basic_string::_M_create") say nothing to a user, and a sentence
+// of ours stands in their place.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace velquine {
+
+namespace UserReason {
+
+// Memory ran out opening or reading a file in.
+inline constexpr std::string_view tooLargeToOpen = "It is too large to open: there is not enough memory for it.";
+// Memory ran out saving or exporting.
+inline constexpr std::string_view noMemoryToSave = "There is not enough memory to save it.";
+inline constexpr std::string_view noMemoryToExport = "There is not enough memory to export it.";
+
+// Whether the failure is memory running out: std::bad_alloc, or std::length_error (a length past what the
+// library can hold, asked for by a size read from outside).
+bool isOutOfMemory(const std::exception& failure);
+
+// The failure's text for the user: whenOutOfMemory when memory ran out, else what().
+std::string of(const std::exception& failure, std::string_view whenOutOfMemory);
+
+} // namespace UserReason
+
+} // namespace velquine
