@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "app/AppDelegate.h"
+#include "app/DocumentWindows.h"
 #include "app/MainMenu.h"
 #include "document/DocumentFactory.h"
 #include "document/VQDocument.h"
