@@ -12,6 +12,7 @@
 #include "document/PrintOperation.h"
 #include "document/VQDocument.h"
 #include "kit/HeldKeys.h"
+#include "kit/PlainText.h"
 #include "kit/WindowPlacement.h"
 #include "platform/LongWork.h"
 #include "platform/WindowFrames.h"
@@ -166,7 +167,8 @@ std::shared_ptr<Document> DocumentWindows::makeDocument(const std::string& path)
 void DocumentWindows::showDocument(const std::shared_ptr<Document>& document)
 {
     const std::vector<QWidget*> others = windows();
-    QWidget* window = windowMaker_(std::dynamic_pointer_cast<VQDocument>(document), windowTitle(*document), *this);
+    QWidget* window =
+        windowMaker_(std::dynamic_pointer_cast<VQDocument>(document), plainWindowTitle(windowTitle(*document)), *this);
     link(window, document);
     // Where and how large the document's window was when it last closed, else a step on from the last window;
     // wholly on the screen either way.
@@ -203,7 +205,7 @@ void DocumentWindows::closeDocumentWindow(Document& document)
 void DocumentWindows::documentStateChanged(Document& document)
 {
     if (QWidget* window = windowFor(document)) {
-        window->setWindowTitle(windowTitle(document));
+        window->setWindowTitle(plainWindowTitle(windowTitle(document)));
         if (auto* plain = qobject_cast<DocumentWindow*>(window))
             plain->refreshContent();
     }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 
 #include "kit/CommandTable.h"
 #include "kit/PlainText.h"
@@ -106,8 +107,8 @@ void fillOpenRecent(QMenu* menu, WindowActions* actions)
     menu->clear();
     for (const std::string& path : RecentDocuments::paths()) {
         const QString file = QString::fromStdString(path);
-        QAction* item =
-            actions->addAction(menu, QFileInfo(file).fileName(), commandSelector(Command::openRecentDocument));
+        QAction* item = actions->addAction(menu, plainMenuText(QFileInfo(file).fileName()),
+                                           commandSelector(Command::openRecentDocument));
         item->setData(file);
         item->setToolTip(plainToolTip(file));
     }
@@ -139,7 +140,9 @@ void listWindows(QMenu* menu, int fixedItems)
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || !qobject_cast<QMainWindow*>(window) || window->windowTitle().isEmpty())
             continue;
-        QAction* item = menu->addAction(window->windowTitle());
+        // The title as the window shows it: what it was given holds Qt's marks.
+        const QWindow* shown = window->windowHandle();
+        QAction* item = menu->addAction(plainMenuText(shown ? shown->title() : window->windowTitle()));
         item->setCheckable(true);
         item->setChecked(window == menu->window() || window->isActiveWindow());
         QObject::connect(item, &QAction::triggered, window, [window] {

@@ -41,4 +41,15 @@ QString plainToolTip(const QString& text)
     return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+QString plainWindowTitle(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QString plainMenuText(const QString& text)
+{
+    // A tab would start the item's key hint.
+    return QString(text).replace(u'&', QStringLiteral("&&")).replace(u'\t', u' ');
+}
+
 } // namespace velquine

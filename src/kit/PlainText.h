@@ -26,4 +26,12 @@ void setPlainTexts(QMessageBox& box, const QString& text, const QString& informa
 // into markup of ours, its lines kept.
 QString plainToolTip(const QString& text);
 
+// A window title that shows the text as it is: Qt takes "[*]" in a title for the place of its mark of unsaved
+// changes, and shows a doubled one as one.
+QString plainWindowTitle(const QString& text);
+
+// A menu item's title that shows the text as it is: Qt takes "&" in a title for the mark of its access key, and
+// shows a doubled one as one; a tab, which would start the item's key hint, shows as a space.
+QString plainMenuText(const QString& text);
+
 } // namespace velquine

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "platform/FileKind.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 #include "platform/PictureReading.h"
@@ -195,10 +196,8 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& path, 
         host_.showOpenError(path, reason);
         return nullptr;
     };
-    const QFileInfo file = fileInfo(path);
-    if (!file.isFile())
-        return fail(file.isDir() ? QObject::tr("It is a folder, not a file.").toStdString()
-                                 : QObject::tr("There is no such file.").toStdString());
+    if (const std::optional<std::string> reason = notAFileReason(path))
+        return fail(*reason);
     const OpeningScope opening(*this);
     std::shared_ptr<Document> document;
     const std::string name = fileInfo(path).fileName().toStdString();

@@ -2,10 +2,14 @@
 
 #include "base/Descriptors.h"
 #include "base/FilePaths.h"
+#include "base/Hex.h"
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -27,10 +31,40 @@ std::string freshUUID()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
 
-// The hidden name replaceFile gives the new file for the target named `name`.
-std::string partialFileName(const std::string& name, const std::string& uuid)
+// What a hidden name adds to the target's: a leading dot, a dot, the UUID and ".saving".
+constexpr std::size_t partialNameExtra = 1 + 1 + uuidLength + 7;
+
+// The longest name the folder's file system takes.
+std::size_t nameLimit(const fs::path& folder)
 {
-    return "." + name + "." + uuid + ".saving";
+    const long limit = ::pathconf(fromPath(folder).c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::size_t(limit) : std::size_t(NAME_MAX);
+}
+
+// The part of the target's name its hidden names hold: the whole name while a hidden name fits the folder's
+// limit, else the name's start (cut before a UTF-8 sequence, never inside one) and a digest of the whole name,
+// so that two long names that start alike still have hidden names of their own.
+std::string partialNameStem(const std::string& name, std::size_t limit)
+{
+    if (name.size() + partialNameExtra <= limit)
+        return name;
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::string digest = "~";
+    for (int shift = 24; shift >= 0; shift -= 8)
+        appendHexByte(digest, std::uint8_t(hash >> shift), HexCase::upper);
+    std::size_t keep = limit > partialNameExtra + digest.size() ? limit - partialNameExtra - digest.size() : 0;
+    keep = std::min(keep, name.size());
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + digest;
+}
+
+// The hidden name replaceFile gives the new file for the target named `name` in `folder`.
+std::string partialFileName(const fs::path& folder, const std::string& name, const std::string& uuid)
+{
+    return "." + partialNameStem(name, nameLimit(folder)) + "." + uuid + ".saving";
 }
 
 bool isUpperCaseUUID(const std::string& text)
@@ -134,7 +168,7 @@ bool replaceFile(const std::string& target, const std::function<bool(const std::
     if (error)
         return fail(error.value());
     const fs::path folder = folderOf(destination);
-    PartialFile partial(fromPath(folder / toPath(partialFileName(fromPath(destination.filename()), freshUUID()))),
+    PartialFile partial(fromPath(folder / toPath(partialFileName(folder, fromPath(destination.filename()), freshUUID()))),
                         folder);
 
     errno = 0;
@@ -167,7 +201,7 @@ ScratchFolderBeside::ScratchFolderBeside(const std::string& target)
     lock_ = ::open(fromPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock_ >= 0)
         ::flock(lock_, LOCK_SH);
-    const fs::path made = folder / toPath(partialFileName(fromPath(destination.filename()), freshUUID()));
+    const fs::path made = folder / toPath(partialFileName(folder, fromPath(destination.filename()), freshUUID()));
     if (!fs::create_directory(made, error)) {
         if (lock_ >= 0)
             ::close(lock_);
@@ -191,7 +225,7 @@ void removePartialFiles(const std::string& target) noexcept
         const fs::path destination = resolvedTarget(target, error);
         const fs::path folder = folderOf(destination);
         const std::string name = fromPath(destination.filename());
-        const std::string prefix = partialFileName(name, "");
+        const std::string prefix = partialFileName(folder, name, "");
         // Only while no replacement writes into the folder.
         const int lock = ::open(fromPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (lock < 0)
@@ -206,8 +240,8 @@ void removePartialFiles(const std::string& target) noexcept
             const std::string candidate = fromPath(entry.path().filename());
             if (candidate.size() != prefix.size() + uuidLength)
                 continue;
-            const std::string uuid = candidate.substr(name.size() + 2, uuidLength);
-            if (candidate != partialFileName(name, uuid) || !isUpperCaseUUID(uuid))
+            const std::string uuid = candidate.substr(prefix.size() - 7, uuidLength);
+            if (candidate != partialFileName(folder, name, uuid) || !isUpperCaseUUID(uuid))
                 continue;
             if (entry.is_symlink(error))
                 continue;

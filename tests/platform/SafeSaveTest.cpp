@@ -103,3 +103,58 @@ TEST(SafeFileReplacement, ContentsAreWrittenWholeAndLeftoversOfAKilledSaveAreRem
               (std::vector<std::string>{".notes.txt.not-a-uuid.saving",
                                         ".other.txt.0F2A3B4C-1D2E-4F50-8A6B-7C8D9E0F1A2B.saving", "notes.txt"}));
 }
+
+// A target's hidden names fit the file system's limit however long the target's name is (255 bytes; 84 CJK
+// characters are 252), and a killed save's leftovers of one long name are told from those of another that
+// starts alike.
+TEST(SafeFileReplacement, NamesOfAnyLegalLengthAreReplacedAndTheirLeftoversTold)
+{
+    Folder folder;
+    std::string cjk;
+    for (int i = 0; i < 84; ++i)
+        cjk += "\xE6\x97\xA5"; // U+65E5
+    const std::string longest(255 - 10, 'n');
+    for (const std::string& name : {longest + ".radovudo", longest + "2.radovudo", cjk}) {
+        const std::string target = folder / name;
+        ASSERT_EQ(name.size() > 250, true);
+        std::string seen;
+        std::string cause;
+        for (const char* contents : {"first", "second"}) {
+            EXPECT_TRUE(replaceFile(
+                target,
+                [&](const std::string& path) {
+                    seen = std::filesystem::path(path).filename().string();
+                    writeBytes(path, contents);
+                    return true;
+                },
+                &cause))
+                << name.size() << ": " << cause;
+            EXPECT_EQ(fileBytes(target), contents);
+        }
+        EXPECT_LE(seen.size(), 255u);
+        EXPECT_EQ(seen.substr(seen.size() - 7), ".saving");
+        ScratchFolderBeside scratch(target);
+        EXPECT_LE(std::filesystem::path(scratch.path()).filename().string().size(), 255u);
+    }
+
+    // A killed save of the first long name left its file: the next clean-up of that name takes it, and of
+    // that name alone.
+    const std::string first = folder / (longest + ".radovudo");
+    std::string leftover;
+    replaceFile(first, [&](const std::string& path) {
+        writeBytes(path, "partial");
+        leftover = path;
+        std::filesystem::path kept = path;
+        kept.replace_filename(kept.filename().string().replace(kept.filename().string().size() - 43, 36,
+                                                              "0F2A3B4C-1D2E-4F50-8A6B-7C8D9E0F1A2B"));
+        std::filesystem::copy_file(path, kept);
+        leftover = kept.string();
+        return false;
+    });
+    ASSERT_TRUE(std::filesystem::exists(leftover));
+    removePartialFiles(folder / (longest + "2.radovudo"));
+    EXPECT_TRUE(std::filesystem::exists(leftover)) << "another name's clean-up leaves it";
+    removePartialFiles(first);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(folderNames(folder.path()).size(), 3u);
+}

@@ -30,12 +30,25 @@ run() { "$app" "$@" >"$home/out.log" 2>&1 & pid=$!; }
 # priority than it, and so lasts some seconds wherever it runs.
 cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')
 run_slowly() { taskset -c "$cpu" nice -n 5 "$app" "$@" >"$home/out.log" 2>&1 & pid=$!; }
-# Waits (bounded) for the program to end by itself; its status in rc.
+# The processor time the program has taken, in clock ticks (nothing once it has ended).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null; }
+# Waits for the program to end by itself; its status in rc. However slow the machine, a program that still works
+# (its processor time grows) is waited for, up to four minutes; one that took no processor time for ten seconds
+# waits for nothing and has failed to end.
 ended() {
-  for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }; sleep 0.1; done
-  kill -9 "$pid"; wait "$pid" 2>/dev/null; return 1
+  local last idle=0 now
+  last=$(cpu_ticks)
+  for _ in $(seq 1 2400); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }
+    sleep 0.1
+    now=$(cpu_ticks)
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then idle=$((idle + 1)); else idle=0; fi
+    last=$now
+    [ "$idle" -ge 100 ] && break
+  done
+  kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 1
 }
-progress() { wait_for_window Velquine 150 || fail "no progress window during the open"; }
+progress() { wait_for_window Velquine 600 || fail "no progress window during the open"; }
 
 "$generate" 150000 "$home/Big.radovudo" || fail "no map generated"
 cache="$home/.cache"; working="$home/.local/share/io.kelvarn.velquine/Working"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariantAnimation>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -223,15 +224,20 @@ TEST(EditorWindow, PanesGlideOpenAndShutUnlessAnimationsAreOff)
     const int open = inspectorWidth();
     const int minimum = f.panes().inspectorBarController()->minimumWidth();
     ASSERT_GT(open, 0);
-    std::set<int> widths;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { widths.insert(inspectorWidth()); });
-    sampler.start(5);
     EXPECT_TRUE(f.send("myToggleInspector:"));
     EXPECT_TRUE(f.panes().isPaneCollapsed(2)); // the state it heads for
-    EXPECT_GT(inspectorWidth(), 0);
+    EXPECT_EQ(inspectorWidth(), open);
+    {
+        // Half way through the glide, however busy the machine: the pane is part shut.
+        auto* glide = f.panes().findChild<QVariantAnimation*>();
+        ASSERT_TRUE(glide);
+        glide->pause();
+        glide->setCurrentTime(PaneAnimation::duration / 2);
+        EXPECT_GT(inspectorWidth(), 0);
+        EXPECT_LT(inspectorWidth(), open);
+        glide->resume();
+    }
     EXPECT_EVENTUALLY_EQ(inspectorWidth(), 0);
-    EXPECT_GE(std::count_if(widths.begin(), widths.end(), [open](int w) { return w > 0 && w < open; }), 1);
 
     // The note pane the same way, half way through a frame grabbed.
     EXPECT_TRUE(f.send("toggleNoteView:"));
@@ -241,7 +247,6 @@ TEST(EditorWindow, PanesGlideOpenAndShutUnlessAnimationsAreOff)
     EXPECT_FALSE(f.content().isNoteViewCollapsed());
 
     // Off: each toggle lands at once, and the pane keeps its limits.
-    sampler.stop();
     f.scope.defaults().set("disableAnimations", true);
     EXPECT_TRUE(f.send("myToggleInspector:"));
     EXPECT_EQ(inspectorWidth(), open);
