@@ -44,6 +44,13 @@ class ProjectDifference;
 class DocumentPictures;
 struct SettledPicture;
 
+// A picture a report names as not shown: the node that held it, the picture it was then, and why it is not shown.
+struct PictureNotShown {
+    std::int64_t uid = 0;
+    std::shared_ptr<const NodePicture> picture;
+    std::string reason;
+};
+
 class VQDocument : public Document, public DocumentEventSource {
 public:
     // The type identifier of the documents this class writes.
@@ -182,6 +189,10 @@ public:
     void settlePictures(const std::vector<SettledPicture>& settled);
     // The reading of pictures stops: the document is closed.
     void stopWork() override;
+    // The pictures the read warning names as not shown (DocumentPictures::notShown), and what of that warning
+    // holds now: the pictures it names that their nodes still hold (the warning as told when it names none).
+    void notePicturesNotShown(std::vector<PictureNotShown> pictures);
+    std::string readWarningNow(const std::string& told) const override;
 
 private:
     // The pictures read so far in place of those being read, in the nodes of a project brought back.
@@ -208,6 +219,7 @@ private:
     // Each picture that was being read, by its address, with what it became.
     std::unordered_map<const NodePicture*, std::pair<std::shared_ptr<const NodePicture>, std::shared_ptr<const NodePicture>>>
         settledPictures_;
+    std::vector<PictureNotShown> picturesNotShown_;
 
 public:
     // ---- Reading and writing files ----

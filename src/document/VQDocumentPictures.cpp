@@ -8,11 +8,13 @@ namespace velquine {
 
 void VQDocument::readPicturesAtOpen()
 {
+    picturesNotShown_.clear();
     pictures_ = DocumentPictures::start(*this, project_);
     if (!pictures_)
         return;
     if (pictures_->waitFor(project_, DocumentPictures::openWait)) {
         setReadWarning(pictures_->report());
+        picturesNotShown_ = pictures_->notShown();
         pictures_.reset();
         return;
     }
@@ -21,6 +23,7 @@ void VQDocument::readPicturesAtOpen()
 
 void VQDocument::readUnreadPictures()
 {
+    picturesNotShown_.clear();
     pictures_ = DocumentPictures::start(*this, project_);
     if (pictures_)
         pictures_->answerLater();
@@ -35,6 +38,17 @@ void VQDocument::stopWork()
 {
     if (pictures_)
         pictures_->stop();
+}
+
+void VQDocument::notePicturesNotShown(std::vector<PictureNotShown> pictures)
+{
+    picturesNotShown_ = std::move(pictures);
+}
+
+std::string VQDocument::readWarningNow(const std::string& told) const
+{
+    // A warning of another kind (a damaged file read up to the damage) holds whatever the user does.
+    return picturesNotShown_.empty() ? told : DocumentPictures::standingReport(project_, picturesNotShown_);
 }
 
 void VQDocument::settlePictures(const std::vector<SettledPicture>& settled)
