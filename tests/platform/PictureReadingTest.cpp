@@ -29,6 +29,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,15 @@ pid_t runningReader()
     return found;
 }
 
+// The processor time, user and system, of the readers this test program started that have ended.
+double readersSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Reads the pictures as PictureReading::read does, on a thread of its own (PictureReading::start, one reader),
 // waiting at most `most`: a reading still under way then is a fault, which fails the test; the reading is
 // cancelled, its reader ended.
@@ -134,8 +144,7 @@ TEST(PictureReading, APictureBeyondABoundOfTheReaderIsRefusedAndTheNextIsRead)
     const std::vector<std::shared_ptr<const Bytes>> pictures = {
         bytesOf(pngOf(30, 20)), bytesOf(zigzagSvg(1000)), bytesOf(pngOf(4000, 3000)), bytesOf(pngOf(50, 40))};
     PictureBudget budget;
-    QElapsedTimer took;
-    took.start();
+    const double before = readersSeconds();
     const std::vector<PictureRead> reads = readAll(pictures, limits, &budget);
     ASSERT_TRUE(reads[0].image);
     EXPECT_EQ(reads[0].image->pixelsWide(), 30);
@@ -149,7 +158,8 @@ TEST(PictureReading, APictureBeyondABoundOfTheReaderIsRefusedAndTheNextIsRead)
     // Under the sanitizers the reader has no memory bound, and reads the third picture.
     const std::int64_t third = reads[2].image ? 4000 * 3000 : 0;
     EXPECT_EQ(budget.pixelsLeft(), budget.total() - 30 * 20 - third - 50 * 40);
-    EXPECT_LT(took.elapsed(), 10000 * PictureSandbox::slowdown()) << "ended at its bound of processor time";
+    // The processor time the readers had, which a busy machine does not stretch as it does the time that passes.
+    EXPECT_LT(readersSeconds() - before, 10.0 * PictureSandbox::slowdown()) << "ended at its bound of processor time";
 }
 
 // A decoder that crashes ends its process alone; a reader that gives no answer, or none that fits what was
@@ -398,7 +408,8 @@ TEST(PictureReading, PicturesReadSideBySideShareOneBudgetChargedInTheirOrder)
     const auto reading = PictureReading::start(pictures, limits, [&](std::size_t index, PictureRead read) {
         reads[index] = read;
     });
-    ASSERT_TRUE(reading->waitUntilDone(std::chrono::minutes(2)));
+    // Bounded far beyond what the readers need, however busy the machine.
+    ASSERT_TRUE(reading->waitUntilDone(std::chrono::minutes(10) * PictureSandbox::slowdown()));
     for (std::size_t i = 0; i < pictures.size(); ++i)
         EXPECT_EQ(bool(reads[i].image), i != 16) << i << ": " << reads[i].refusal;
     EXPECT_EQ(reads[16].refusal, PictureDecoding::overBudget(PictureBudget::mapPixels));
