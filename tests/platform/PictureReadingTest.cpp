@@ -336,16 +336,17 @@ TEST(PictureReading, AStoppedReaderIsWaitedForUntilItStallsThenEnded)
 }
 
 // A reader given the processor seldom (as on a machine far busier than it has cores) reads a picture for longer
-// than the stall limit, and is not refused: its processor time grows. The stand-in reader works in four turns,
-// each a little processor time (two clock ticks of its own), then none for 0.6 s (less than the limit, and four
-// times more than it in all), and then answers with the picture: its work is the same on every machine.
+// than the stall limit, and is not refused: its processor time grows. The stand-in reader works in eight turns,
+// each a little processor time (two clock ticks of its own), then none for 0.5 s (a sixth of the limit, leaving
+// room for a busy machine's delays, and more than the limit in all), and then answers with the picture: its work
+// is the same on every machine.
 TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
 {
     PictureReading::Limits limits;
-    limits.stall = std::chrono::milliseconds(1500);
-    constexpr int turns = 4;
-    constexpr double idle = 0.6;
-    static_assert(turns * idle * 1000 > 1500, "the reader takes longer than the stall limit");
+    limits.stall = std::chrono::milliseconds(3000);
+    constexpr int turns = 8;
+    constexpr double idle = 0.5;
+    static_assert(turns * idle * 1000 > 3000, "the reader takes longer than the stall limit");
     PictureReply reply;
     reply.outcome = PictureReply::Outcome::picture;
     reply.bitmap = QImage(QSize(30, 20), QImage::Format_ARGB32_Premultiplied);
@@ -356,7 +357,8 @@ TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
     // Its own processor time in clock ticks, read without a process of its own: user and system time, the 12th
     // and 13th fields after the program's name.
     const std::string ticks = "read -r s </proc/$$/stat; set -- ${s##*\") \"}; t=$((${12} + ${13}))";
-    FakeReader reader("head -c 20 >/dev/null; turn=0; while [ $turn -lt " + std::to_string(turns) + " ]; do " + ticks
+    // The request waits in the socket until the end: no process but sleep is started meanwhile.
+    FakeReader reader("turn=0; while [ $turn -lt " + std::to_string(turns) + " ]; do " + ticks
                       + "; from=$t; while [ $t -lt $((from + 2)) ]; do " + ticks + "; done; echo $turn >>'"
                       + folder / "turns" + "'; sleep " + std::to_string(idle) + "; turn=$((turn + 1)); done; cat '"
                       + folder / "reply" + "'; cat >/dev/null");
@@ -367,7 +369,7 @@ TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
     const qint64 elapsed = took.elapsed();
     ASSERT_TRUE(reads[0].image) << reads[0].refusal;
     EXPECT_EQ(reads[0].image->pixelsWide(), 30);
-    EXPECT_EQ(fileBytes(folder / "turns"), "0\n1\n2\n3\n") << "the reader worked in every turn";
+    EXPECT_EQ(fileBytes(folder / "turns"), "0\n1\n2\n3\n4\n5\n6\n7\n") << "the reader worked in every turn";
     EXPECT_GT(elapsed, limits.stall.count()) << "read for longer than the stall limit";
 }
 
