@@ -58,14 +58,25 @@ QString partlyReadText(const QString& name)
     return QObject::tr("Part of the file “%1” could not be read.").arg(name);
 }
 
+// What the reports that stand in a window's bar until they no longer hold are about (MessageBar::subject).
+const QString readWarningSubject = QStringLiteral("readWarning");
+const QString saveFailureSubject = QStringLiteral("saveFailure");
+const QString recoveryCopyFailureSubject = QStringLiteral("recoveryCopyFailure");
+
+MessageBar* barOf(QWidget* window)
+{
+    return window ? window->findChild<MessageBar*>() : nullptr;
+}
+
 // A report that came by itself, in the message bar of the document's window (logged, so that it is kept once
 // closed); false when the window has no bar.
-bool showInBar(QWidget* window, const QString& name, const QString& text, const QString& detail)
+bool showInBar(QWidget* window, const QString& name, const QString& text, const QString& detail,
+               const QString& subject)
 {
-    MessageBar* bar = window ? window->findChild<MessageBar*>() : nullptr;
+    MessageBar* bar = barOf(window);
     if (!bar)
         return false;
-    bar->showMessage(text, detail);
+    bar->showMessage(text, detail, subject);
     VQ_LOG("showInBar", "shown in the window of " + name.toStdString() + ": " + bar->text().toStdString());
     return true;
 }
@@ -186,22 +197,44 @@ void DocumentDialogs::showOpenWarning(QWidget* parent, const QString& name, cons
 
 void DocumentDialogs::showReadWarningInWindow(QWidget* window, const QString& name, const QString& reason)
 {
-    if (!showInBar(window, name, partlyReadText(name), reason))
+    if (!showInBar(window, name, partlyReadText(name), reason, readWarningSubject))
         showOpenWarning(window, name, reason);
 }
 
 void DocumentDialogs::showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing)
 {
     const QString text = QObject::tr("The document “%1” could not be saved.").arg(name);
-    if (timing != ReportTiming::byItself || !showInBar(parent, name, text, reason))
+    if (timing != ReportTiming::byItself || !showInBar(parent, name, text, reason, saveFailureSubject))
         showReport(parent, QStringLiteral("saveFailureMessage"), text, reason, timing);
 }
 
 void DocumentDialogs::showRecoveryCopyError(QWidget* window, const QString& name, const QString& reason)
 {
     const QString detail = QObject::tr("If Velquine ends before they are saved, they are lost.\n%1").arg(reason);
-    if (!showInBar(window, name, recoveryCopyText(name), detail))
+    if (!showInBar(window, name, recoveryCopyText(name), detail, recoveryCopyFailureSubject))
         showReport(window, QStringLiteral("recoveryCopyFailureMessage"), recoveryCopyText(name), detail);
+}
+
+void DocumentDialogs::withdrawReportInWindow(QWidget* window, StandingReport report)
+{
+    MessageBar* bar = barOf(window);
+    if (!bar)
+        return;
+    const QString subject = report == StandingReport::saveFailure ? saveFailureSubject : recoveryCopyFailureSubject;
+    if (bar->subject() == subject && bar->isVisible())
+        VQ_LOG("showInBar", "withdrawn, no longer so: " + bar->text().toStdString());
+    bar->withdraw(subject);
+}
+
+void DocumentDialogs::reviseReadWarningInWindow(QWidget* window, const QString& name, const QString& reason)
+{
+    MessageBar* bar = barOf(window);
+    if (!bar)
+        return;
+    if (reason.isEmpty())
+        bar->withdraw(readWarningSubject);
+    else
+        bar->revise(readWarningSubject, partlyReadText(name), reason);
 }
 
 void DocumentDialogs::showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder)

@@ -53,6 +53,10 @@ public:
     virtual void showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing);
     // Comes by itself: told in the message bar of the document's window (a dialog without one).
     virtual void showRecoveryCopyError(QWidget* window, const QString& name, const QString& reason);
+    // What a report told in the window's message bar is no longer so: it goes (if the bar still shows it).
+    virtual void withdrawReportInWindow(QWidget* window, StandingReport report);
+    // The read warning told in the window's bar as it stands now, in its place; it goes when the reason is empty.
+    virtual void reviseReadWarningInWindow(QWidget* window, const QString& name, const QString& reason);
     virtual void showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder);
     virtual void showPrintError(QWidget* parent, const QString& name);
 };

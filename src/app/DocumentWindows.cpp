@@ -208,6 +208,28 @@ void DocumentWindows::documentStateChanged(Document& document)
         window->setWindowTitle(plainWindowTitle(windowTitle(document)));
         if (auto* plain = qobject_cast<DocumentWindow*>(window))
             plain->refreshContent();
+        reviseReadWarning(document);
+    }
+}
+
+void DocumentWindows::noteReadWarningTold(const Document& document, const std::string& warning)
+{
+    for (Entry& entry : windows_)
+        if (entry.window && entry.document == &document)
+            entry.readWarningTold = entry.readWarningShown = warning;
+}
+
+void DocumentWindows::reviseReadWarning(Document& document)
+{
+    for (Entry& entry : windows_) {
+        if (!entry.window || entry.document != &document || entry.readWarningTold.empty())
+            continue;
+        std::string now = document.readWarningNow(entry.readWarningTold);
+        if (now == entry.readWarningShown)
+            continue;
+        entry.readWarningShown = std::move(now);
+        dialogs_->reviseReadWarningInWindow(entry.window, name(document),
+                                            QString::fromStdString(entry.readWarningShown));
     }
 }
 
@@ -268,9 +290,10 @@ void DocumentWindows::showOpenWarning(Document& document, const std::string& pat
 {
     // The window has just shown: the keys typed meanwhile are the map's, not a report's.
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-    if (QWidget* window = windowFor(document))
+    if (QWidget* window = windowFor(document)) {
         dialogs_->showReadWarningInWindow(window, name, QString::fromStdString(reason));
-    else
+        noteReadWarningTold(document, reason);
+    } else
         dialogs_->showOpenWarning(parentFor(&document), name, QString::fromStdString(reason));
 }
 
@@ -278,6 +301,7 @@ void DocumentWindows::showReadWarningInWindow(Document& document, const std::str
 {
     dialogs_->showReadWarningInWindow(windowFor(document), QFileInfo(QString::fromStdString(path)).fileName(),
                                       QString::fromStdString(reason));
+    noteReadWarningTold(document, reason);
 }
 
 void DocumentWindows::showSaveError(Document& document, const std::string& reason, ReportTiming timing)
@@ -293,6 +317,11 @@ void DocumentWindows::showSaveError(Document& document, const std::string& reaso
 void DocumentWindows::showRecoveryCopyError(Document& document, const std::string& reason)
 {
     dialogs_->showRecoveryCopyError(windowFor(document), name(document), QString::fromStdString(reason));
+}
+
+void DocumentWindows::reportEnded(Document& document, StandingReport report)
+{
+    dialogs_->withdrawReportInWindow(windowFor(document), report);
 }
 
 void DocumentWindows::showRecoveredCopiesLeft(std::size_t count, const std::string& folder)

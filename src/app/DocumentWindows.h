@@ -72,6 +72,7 @@ public:
     void showReadWarningInWindow(Document& document, const std::string& path, const std::string& reason) override;
     void showSaveError(Document& document, const std::string& reason, ReportTiming timing) override;
     void showRecoveryCopyError(Document& document, const std::string& reason) override;
+    void reportEnded(Document& document, StandingReport report) override;
     void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) override;
 
 private:
@@ -80,10 +81,17 @@ private:
     QWidget* parentFor(const Document* document) const;
     // Closing the window asks the controller; its end lets the document go.
     void link(QWidget* window, const std::shared_ptr<Document>& document);
+    // The read warning told in the document's window (empty for none) is the one given, or still stands as it
+    // did though the map changed (Document::readWarningNow): the window's bar is told what changed.
+    void noteReadWarningTold(const Document& document, const std::string& warning);
+    void reviseReadWarning(Document& document);
 
     struct Entry {
         QPointer<QWidget> window;
         const Document* document;
+        // The read warning told in the window, and as its bar shows it now.
+        std::string readWarningTold;
+        std::string readWarningShown;
     };
     std::unique_ptr<DocumentDialogs> dialogs_;
     std::function<void()> terminateHandler_;

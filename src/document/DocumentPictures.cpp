@@ -74,7 +74,7 @@ std::vector<SettledPicture> DocumentPictures::takeAnswers()
         std::shared_ptr<const NodePicture> to = settled(*item.picture, read);
         if (to->state() == NodePicture::State::notShown) {
             VQ_LOG("DocumentPictures", "the picture of node " + std::to_string(item.uid) + " is not shown: " + to->reason());
-            notShown_.emplace(index, std::make_pair(item.title, to->reason()));
+            notShown_.emplace(index, NotShown{item.title, to->reason(), to});
         }
         settledPictures.push_back({item.uid, item.picture, std::move(to)});
     }
@@ -136,6 +136,7 @@ void DocumentPictures::installAnswers()
         return;
     lock.unlock();
     const std::string text = report();
+    document_.pictures().notePicturesNotShown(notShown());
     if (!text.empty())
         document_.reportReadWarning(text);
 }
@@ -157,8 +158,26 @@ std::string DocumentPictures::report() const
     const std::lock_guard lock(mutex_);
     // Named in the map's order, whichever reader answered first.
     std::vector<std::pair<std::string, std::string>> named;
-    for (const auto& [index, titleAndReason] : notShown_)
-        named.push_back(titleAndReason);
+    for (const auto& [index, picture] : notShown_)
+        named.emplace_back(picture.title, picture.reason);
+    return VQDocumentFiles::picturesNotShownMessage(named);
+}
+
+std::vector<PictureNotShown> DocumentPictures::notShown() const
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<PictureNotShown> pictures;
+    for (const auto& [index, picture] : notShown_)
+        pictures.push_back({items_[index].uid, picture.picture, picture.reason});
+    return pictures;
+}
+
+std::string DocumentPictures::standingReport(const VQProject& project, const std::vector<PictureNotShown>& pictures)
+{
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const PictureNotShown& picture : pictures)
+        if (const Node* node = project.graph.findNode(picture.uid); node && node->picture() == picture.picture)
+            named.emplace_back(node->title, picture.reason);
     return VQDocumentFiles::picturesNotShownMessage(named);
 }
 

@@ -33,6 +33,7 @@
 namespace velquine {
 
 class VQDocument;
+struct PictureNotShown;
 struct VQProject;
 
 // A picture the map cannot take: the nodes bringing it are not stored. what() is the reason, for the user.
@@ -71,6 +72,11 @@ public:
     bool done() const;
     // The sentence that names the pictures answered so far that are not shown; empty when all are.
     std::string report() const;
+    // The pictures it names.
+    std::vector<PictureNotShown> notShown() const;
+    // The sentence that names those of the pictures that the project's nodes still hold as they were (a node's
+    // present title named); empty once none is.
+    static std::string standingReport(const VQProject& project, const std::vector<PictureNotShown>& pictures);
 
     // The pictures being read of the nodes, read now on the calling thread and put into them. On the main
     // thread the user waits with a way to cancel; pictures not read then stay as their bytes. Returns the report
@@ -110,7 +116,12 @@ private:
     std::size_t answered_ = 0;
     bool later_ = false;
     bool reported_ = false;
-    std::map<std::size_t, std::pair<std::string, std::string>> notShown_; // by place: title, reason
+    struct NotShown {
+        std::string title;
+        std::string reason;
+        std::shared_ptr<const NodePicture> picture; // as its node holds it
+    };
+    std::map<std::size_t, NotShown> notShown_; // by place
 };
 
 } // namespace velquine

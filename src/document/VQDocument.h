@@ -172,6 +172,8 @@ public:
     const VQDocumentPictures& pictures() const { return pictures_; }
     // The reading of pictures stops: the document is closed.
     void stopWork() override;
+    // What of the read warning holds now (VQDocumentPictures::readWarningNow).
+    std::string readWarningNow(const std::string& told) const override;
 
 private:
     friend class VQDocumentPictures;

@@ -14,11 +14,13 @@ VQDocumentPictures::~VQDocumentPictures() = default;
 
 void VQDocumentPictures::readPicturesAtOpen()
 {
+    picturesNotShown_.clear();
     pictures_ = DocumentPictures::start(document_, document_.project_);
     if (!pictures_)
         return;
     if (pictures_->waitFor(document_.project_, DocumentPictures::openWait)) {
         document_.setReadWarning(pictures_->report());
+        picturesNotShown_ = pictures_->notShown();
         pictures_.reset();
         return;
     }
@@ -27,6 +29,7 @@ void VQDocumentPictures::readPicturesAtOpen()
 
 void VQDocumentPictures::readUnreadPictures()
 {
+    picturesNotShown_.clear();
     pictures_ = DocumentPictures::start(document_, document_.project_);
     if (pictures_)
         pictures_->answerLater();
@@ -41,6 +44,22 @@ void VQDocumentPictures::stopWork()
 {
     if (pictures_)
         pictures_->stop();
+}
+
+void VQDocumentPictures::notePicturesNotShown(std::vector<PictureNotShown> pictures)
+{
+    picturesNotShown_ = std::move(pictures);
+}
+
+std::string VQDocumentPictures::readWarningNow(const std::string& told) const
+{
+    // A warning of another kind (a damaged file read up to the damage) holds whatever the user does.
+    return picturesNotShown_.empty() ? told : DocumentPictures::standingReport(document_.project_, picturesNotShown_);
+}
+
+std::string VQDocument::readWarningNow(const std::string& told) const
+{
+    return pictures_.readWarningNow(told);
 }
 
 void VQDocumentPictures::settlePictures(const std::vector<SettledPicture>& settled)

@@ -4,7 +4,9 @@
 // each picture read became, in the project and in the projects an undo or a cancelled change bring back, and the
 // charge of the pictures the nodes stored bring to the map's budget. One for each document, which owns it.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -17,6 +19,13 @@ class DocumentPictures;
 class VQDocument;
 struct SettledPicture;
 struct VQProject;
+
+// A picture a report names as not shown: the node that held it, the picture it was then, and why it is not shown.
+struct PictureNotShown {
+    std::int64_t uid = 0;
+    std::shared_ptr<const NodePicture> picture;
+    std::string reason;
+};
 
 class VQDocumentPictures {
 public:
@@ -42,6 +51,11 @@ public:
     // The reading stops: no more pictures come in.
     void stopWork();
 
+    // The pictures the read warning names as not shown (DocumentPictures::notShown), and what of that warning
+    // holds now: the pictures it names that their nodes still hold (the warning as told when it names none).
+    void notePicturesNotShown(std::vector<PictureNotShown> pictures);
+    std::string readWarningNow(const std::string& told) const;
+
     // Throws PictureRefused when the nodes, stored over the project's (by identifier, or as new), bring pictures
     // the map cannot take (DocumentPictures::budgetRefusal); nothing when they can.
     void charge(const std::vector<Node>& nodes) const;
@@ -52,6 +66,7 @@ private:
     // Each picture that was being read, by its address, with what it became.
     std::unordered_map<const NodePicture*, std::pair<std::shared_ptr<const NodePicture>, std::shared_ptr<const NodePicture>>>
         settledPictures_;
+    std::vector<PictureNotShown> picturesNotShown_;
 };
 
 } // namespace velquine

@@ -63,6 +63,7 @@ MessageBar::MessageBar(QWidget* parent)
     closeButton_->setAccessibleName(tr("Close the message"));
     layout->addWidget(closeButton_, 0, Qt::AlignTop);
     connect(closeButton_, &QToolButton::clicked, this, [this] {
+        subject_.clear();
         hide();
         emit closed();
     });
@@ -70,8 +71,9 @@ MessageBar::MessageBar(QWidget* parent)
     hide();
 }
 
-void MessageBar::showMessage(const QString& heading, const QString& detail)
+void MessageBar::showMessage(const QString& heading, const QString& detail, const QString& subject)
 {
+    subject_ = subject;
     QStringList lines;
     QString rich;
     if (!heading.isEmpty()) {
@@ -87,6 +89,18 @@ void MessageBar::showMessage(const QString& heading, const QString& detail)
     label_->setText(rich);
     setAccessibleDescription(plainText_);
     show();
+}
+
+void MessageBar::withdraw(const QString& subject)
+{
+    if (!subject.isEmpty() && subject == subject_)
+        hide();
+}
+
+void MessageBar::revise(const QString& subject, const QString& heading, const QString& detail)
+{
+    if (!subject.isEmpty() && subject == subject_)
+        showMessage(heading, detail, subject);
 }
 
 QString MessageBar::text() const

@@ -5,8 +5,10 @@
 // bar's width, and a button that closes it. It never takes the keyboard focus, neither when it shows nor when it
 // is clicked, so the keys typed while it comes go on to what has them, and the window stays as it was.
 //
-// Hidden until a message is shown; a message shown while one is up takes its place. Light and dark appearance
-// follow the palette: a warning tint over the window's colour, with a line of the warning colour below.
+// Hidden until a message is shown; a message shown while one is up takes its place. A message may name what it
+// is about (its subject): once that no longer holds, whoever showed it withdraws it, or puts what now holds in its
+// place, so that the bar never tells what has ceased to be so. Light and dark appearance follow the palette: a
+// warning tint over the window's colour, with a line of the warning colour below.
 
 #include <QWidget>
 
@@ -20,8 +22,18 @@ class MessageBar : public QWidget {
 public:
     explicit MessageBar(QWidget* parent = nullptr);
 
-    // Shows the bar with the heading in bold above the detail (either may be empty).
-    void showMessage(const QString& heading, const QString& detail);
+    // Shows the bar with the heading in bold above the detail (either may be empty), about the subject given
+    // (none when empty).
+    void showMessage(const QString& heading, const QString& detail, const QString& subject = QString());
+    // What the message shown (or withdrawn, below) is about; empty once the user closed it or one about nothing
+    // in particular took its place.
+    QString subject() const { return subject_; }
+    // The message about the subject, if it is the bar's, no longer holds: the bar hides, and keeps the subject, so
+    // that what holds of it again (revise) shows again, as long as the user did not close it.
+    void withdraw(const QString& subject);
+    // What holds now of the subject of the bar's message (shown or withdrawn): shown in its place; the bar is left
+    // alone when its message is about something else.
+    void revise(const QString& subject, const QString& heading, const QString& detail);
     // The text shown, heading and detail on lines of their own.
     QString text() const;
     QToolButton* closeButton() const { return closeButton_; }
@@ -41,6 +53,7 @@ private:
     QLabel* label_;
     QToolButton* closeButton_;
     QString plainText_;
+    QString subject_;
 };
 
 } // namespace velquine

@@ -136,6 +136,9 @@ public:
     {
         readWarningReported_ = std::move(callback);
     }
+    // What of a read warning told to the user (readWarning(), or one reported) still holds now that the map has
+    // changed: the warning itself, or what it tells less what the user took away; empty once none of it holds.
+    virtual std::string readWarningNow(const std::string& told) const { return told; }
     // Stops what the document does beside its window (reading its pictures): it is closed.
     virtual void stopWork() {}
     // Whether a change is under way (an editing session: a title or a note being typed). Saves write what is

@@ -257,7 +257,8 @@ bool DocumentController::saveInPlace(Document& document, SaveOperation operation
         host_.showSaveError(document, error.value_or(""), timing);
         return false;
     }
-    autosaveErrorShown_.erase(&document);
+    if (autosaveErrorShown_.erase(&document))
+        host_.reportEnded(document, StandingReport::saveFailure);
     RecentDocuments::note(*document.fileURL());
     return true;
 }
@@ -294,7 +295,8 @@ bool DocumentController::saveDocumentAs(Document& document)
         host_.showSaveError(document, error.value_or(""), ReportTiming::atOnce);
         return false;
     }
-    autosaveErrorShown_.erase(&document);
+    if (autosaveErrorShown_.erase(&document))
+        host_.reportEnded(document, StandingReport::saveFailure);
     untitledNumbers_.erase(&document);
     RecentDocuments::note(*path);
     host_.documentStateChanged(document);
@@ -364,7 +366,8 @@ void DocumentController::recoveryCopyWritten(Document& document, DocumentRecover
         // A copy of what stood before a change made meanwhile is kept, but is not up to date.
         if (current)
             recoveryCurrent_.insert(&document);
-        recoveryErrorShown_.erase(&document);
+        if (recoveryErrorShown_.erase(&document))
+            host_.reportEnded(document, StandingReport::recoveryCopyFailure);
         return;
     }
     VQ_LOG("autosave()", "the unsaved changes of " + displayName(document) + " could not be copied: " + error);

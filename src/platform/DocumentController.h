@@ -71,6 +71,9 @@ enum class SaveChangesAnswer { save, dontSave, cancel };
 // document's window without taking the keys.
 enum class ReportTiming { atOnce, untilRead, byItself };
 
+// Reports that came by itself and stand in the document's window until what they tell is no longer so.
+enum class StandingReport { saveFailure, recoveryCopyFailure };
+
 class DocumentControllerHost {
 public:
     virtual ~DocumentControllerHost() = default;
@@ -109,6 +112,9 @@ public:
     virtual void showSaveError(Document& document, const std::string& reason, ReportTiming timing) = 0;
     // The document's unsaved changes could not be copied for recovery (this comes by itself, as the previous).
     virtual void showRecoveryCopyError(Document& document, const std::string& reason) = 0;
+    // What a report that came by itself told is no longer so: a save of the document worked since its save
+    // failed, or a copy of its changes was written (or nothing is left unsaved) since its copy failed.
+    virtual void reportEnded(Document& /*document*/, StandingReport /*report*/) {}
     // More copies of unsaved changes than a start reopens are kept in the folder: the count of those left.
     virtual void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) = 0;
 };

@@ -23,6 +23,9 @@ void DocumentController::unsavedWorkChanged(Document& document)
     if (const auto timer = autosaveTimers_.find(&document); timer != autosaveTimers_.end())
         timer->second->stop();
     firstUnsavedChange_.erase(&document);
+    // Nothing is left that a copy should keep.
+    if (recoveryErrorShown_.erase(&document))
+        host_.reportEnded(document, StandingReport::recoveryCopyFailure);
     // A copy being written now would outlive its removal: the end of the write removes it.
     if (!isWriting(document))
         discardRecoveryCopy(document);
@@ -98,7 +101,8 @@ void DocumentController::autosaveTimerFired(Document& document)
             if (save) {
                 document.endSave(*save);
                 if (save->written) {
-                    autosaveErrorShown_.erase(&document);
+                    if (autosaveErrorShown_.erase(&document))
+                        host_.reportEnded(document, StandingReport::saveFailure);
                 } else {
                     VQ_LOG("autosave()", save->error.value_or(""));
                     if (autosaveErrorShown_.insert(&document).second) // once until a save works again

@@ -182,6 +182,10 @@ public:
     {
         log.push_back("copy error " + name(d) + ": " + reason);
     }
+    void reportEnded(Document& d, StandingReport report) override
+    {
+        log.push_back(std::string(report == StandingReport::saveFailure ? "save" : "copy") + " error gone " + name(d));
+    }
     void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) override
     {
         log.push_back(std::to_string(count) + " copies left in " + folder);

@@ -177,14 +177,22 @@ TEST_F(ControllerTest, AFailedRecoveryCopyIsShownOnceUntilACopySucceeds)
     untitled.edit("draft 2");
     spin(150);
     EXPECT_EQ(copyErrors(), 1);
+    EXPECT_EQ(std::ranges::count(host.log, "copy error gone Untitled"), 0);
     QFile::remove(folder + u'/' + own);
     untitled.edit("draft 3");
     ASSERT_TRUE(waitUntil([&] { return filesIn(folder).size() == 2; }));
+    // The report in the window is withdrawn: the changes are kept again.
+    EXPECT_TRUE(waitUntil([&] { return std::ranges::count(host.log, "copy error gone Untitled") == 1; }));
     std::ofstream((folder + u'/' + own + QStringLiteral("/blocked")).toStdString()) << "";
     ASSERT_TRUE(QDir(folder + u'/' + own).removeRecursively());
     std::ofstream((folder + u'/' + own).toStdString()) << "in the way";
     untitled.edit("draft 4");
     ASSERT_TRUE(waitUntil([&] { return copyErrors() == 2; }));
+    // Saved, nothing is left that a copy should keep: the report goes again.
+    host.savePaths = {path("draft")};
+    EXPECT_TRUE(controller.saveDocument(untitled));
+    EXPECT_EQ(std::ranges::count_if(host.log, [](const std::string& line) { return line.starts_with("copy error gone"); }),
+              2);
 }
 
 // Many copies: a start reopens the ten most recent and tells once how many wait, and where; each copy stays

@@ -29,6 +29,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,8 +84,7 @@ std::string statOf(const std::string& path)
     return got > 0 ? std::string(text, std::size_t(got)) : std::string();
 }
 
-// The picture reader this test program started that is at work now (its program started), or 0; and the processor
-// time it has had, in clock ticks (or nothing once it has gone), as /proc tells.
+// The picture reader this test program started that is at work now (its program started), or 0, as /proc tells.
 pid_t runningReader()
 {
     const std::string name = std::string(PictureReader::programName).substr(0, 15);
@@ -108,28 +108,28 @@ pid_t runningReader()
     return found;
 }
 
-std::optional<long long> ticksOf(pid_t pid)
+// The processor time, user and system, of the readers this test program started that have ended.
+double readersSeconds()
 {
-    const std::string text = statOf("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long long user = 0, system = 0;
-    for (int i = 0; i < 11; ++i)
-        fields >> field;
-    if (!(fields >> user >> system))
-        return std::nullopt;
-    return user + system;
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Waits, without a bound on the time the machine takes, until the condition holds.
-template <typename Condition>
-void waitUntil(Condition condition)
+// Reads the pictures as PictureReading::read does, on a thread of its own (PictureReading::start, one reader),
+// waiting at most `most`: a reading still under way then is a fault, which fails the test; the reading is
+// cancelled, its reader ended.
+void readWithin(const std::vector<std::shared_ptr<const Bytes>>& pictures, const PictureReading::Limits& limits,
+                const PictureReading::Arrived& arrived, std::chrono::seconds most = std::chrono::seconds(60))
 {
-    while (!condition())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PictureReading::Limits one = limits;
+    one.readers = 1;
+    const auto reading = PictureReading::start(pictures, one, arrived);
+    const bool done = reading->waitUntilDone(most * PictureSandbox::slowdown());
+    if (!done)
+        reading->cancel();
+    EXPECT_TRUE(done) << "the reading did not end within " << most.count() << " s";
 }
 
 } // namespace
@@ -144,8 +144,7 @@ TEST(PictureReading, APictureBeyondABoundOfTheReaderIsRefusedAndTheNextIsRead)
     const std::vector<std::shared_ptr<const Bytes>> pictures = {
         bytesOf(pngOf(30, 20)), bytesOf(zigzagSvg(1000)), bytesOf(pngOf(4000, 3000)), bytesOf(pngOf(50, 40))};
     PictureBudget budget;
-    QElapsedTimer took;
-    took.start();
+    const double before = readersSeconds();
     const std::vector<PictureRead> reads = readAll(pictures, limits, &budget);
     ASSERT_TRUE(reads[0].image);
     EXPECT_EQ(reads[0].image->pixelsWide(), 30);
@@ -159,7 +158,8 @@ TEST(PictureReading, APictureBeyondABoundOfTheReaderIsRefusedAndTheNextIsRead)
     // Under the sanitizers the reader has no memory bound, and reads the third picture.
     const std::int64_t third = reads[2].image ? 4000 * 3000 : 0;
     EXPECT_EQ(budget.pixelsLeft(), budget.total() - 30 * 20 - third - 50 * 40);
-    EXPECT_LT(took.elapsed(), 10000 * PictureSandbox::slowdown()) << "ended at its bound of processor time";
+    // The processor time the readers had, which a busy machine does not stretch as it does the time that passes.
+    EXPECT_LT(readersSeconds() - before, 10.0 * PictureSandbox::slowdown()) << "ended at its bound of processor time";
 }
 
 // A decoder that crashes ends its process alone; a reader that gives no answer, or none that fits what was
@@ -299,7 +299,7 @@ TEST(PictureReading, AStoppedReaderIsWaitedForUntilItStallsThenEnded)
     QElapsedTimer took;
     took.start();
     // Each of the first three answers stops the reader before it is handed the next picture.
-    PictureReading::read(pictures, limits, nullptr, [&](std::size_t index, PictureRead read) {
+    readWithin(pictures, limits, [&](std::size_t index, PictureRead read) {
         reads[index] = read;
         const pid_t reader = index < 3 ? runningReader() : 0;
         ASSERT_TRUE(index == 3 || reader != 0);
@@ -319,12 +319,11 @@ TEST(PictureReading, AStoppedReaderIsWaitedForUntilItStallsThenEnded)
     // Stopped after the first picture, and never continued.
     pid_t stopped = 0;
     limits.stall = std::chrono::milliseconds(1000);
-    PictureReading::read({pictures[0], pictures[1], pictures[2]}, limits, nullptr,
-                         [&](std::size_t index, PictureRead read) {
-                             reads[index] = read;
-                             if (index == 0 && (stopped = runningReader()) != 0)
-                                 ::kill(stopped, SIGSTOP);
-                         });
+    readWithin({pictures[0], pictures[1], pictures[2]}, limits, [&](std::size_t index, PictureRead read) {
+        reads[index] = read;
+        if (index == 0 && (stopped = runningReader()) != 0)
+            ::kill(stopped, SIGSTOP);
+    });
     ASSERT_NE(stopped, 0);
     EXPECT_TRUE(reads[0].image);
     EXPECT_FALSE(reads[1].image);
@@ -336,45 +335,42 @@ TEST(PictureReading, AStoppedReaderIsWaitedForUntilItStallsThenEnded)
               "stopped or stuck), and was ended.");
 }
 
-// A reader given the processor seldom (stopped again and again, each time once it has had a little of it, as on a
-// machine far busier than it has cores) reads a picture for longer than the stall limit, and is not refused: its
-// processor time grows.
+// A reader given the processor seldom (as on a machine far busier than it has cores) reads a picture for longer
+// than the stall limit, and is not refused: its processor time grows. The stand-in reader works in eight turns,
+// each a little processor time (two clock ticks of its own), then none for 0.5 s (a sixth of the limit, leaving
+// room for a busy machine's delays, and more than the limit in all), and then answers with the picture: its work
+// is the same on every machine.
 TEST(PictureReading, AReaderThatProgressesSlowlyIsNotRefused)
 {
     PictureReading::Limits limits;
-    limits.stall = std::chrono::milliseconds(1500);
-    limits.processorSeconds = 30; // what the picture takes is not in question here
-    const auto held = std::chrono::milliseconds(600);
-    std::atomic<bool> done{false};
-    int stops = 0;
-    std::thread throttle([&] {
-        while (!done) {
-            const pid_t reader = runningReader();
-            const std::optional<long long> before = reader ? ticksOf(reader) : std::nullopt;
-            if (!before || ::kill(reader, SIGSTOP) != 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            ++stops;
-            std::this_thread::sleep_for(held);
-            ::kill(reader, SIGCONT);
-            // Stopped again once it has had a fiftieth of a second of the processor (or has answered, or gone): a
-            // picture that takes a few tenths of a second is stopped a few times, whatever the machine.
-            waitUntil([&] {
-                const std::optional<long long> now = ticksOf(reader);
-                return done || !now || *now >= *before + std::max(1L, ::sysconf(_SC_CLK_TCK) / 50);
-            });
-        }
-    });
+    limits.stall = std::chrono::milliseconds(3000);
+    constexpr int turns = 8;
+    constexpr double idle = 0.5;
+    static_assert(turns * idle * 1000 > 3000, "the reader takes longer than the stall limit");
+    PictureReply reply;
+    reply.outcome = PictureReply::Outcome::picture;
+    reply.bitmap = QImage(QSize(30, 20), QImage::Format_ARGB32_Premultiplied);
+    reply.bitmap.fill(Qt::red);
+    reply.points = QSizeF(30, 20);
+    Folder folder;
+    writeBytes(folder / "reply", PictureMessages::frame(reply).toStdString());
+    // Its own processor time in clock ticks, read without a process of its own: user and system time, the 12th
+    // and 13th fields after the program's name.
+    const std::string ticks = "read -r s </proc/$$/stat; set -- ${s##*\") \"}; t=$((${12} + ${13}))";
+    // The request waits in the socket until the end: no process but sleep is started meanwhile.
+    FakeReader reader("turn=0; while [ $turn -lt " + std::to_string(turns) + " ]; do " + ticks
+                      + "; from=$t; while [ $t -lt $((from + 2)) ]; do " + ticks + "; done; echo $turn >>'"
+                      + folder / "turns" + "'; sleep " + std::to_string(idle) + "; turn=$((turn + 1)); done; cat '"
+                      + folder / "reply" + "'; cat >/dev/null");
     QElapsedTimer took;
     took.start();
-    const std::vector<PictureRead> reads = readAll({bytesOf(pngOf(1000, 1000))}, limits);
+    std::vector<PictureRead> reads(1);
+    readWithin({bytesOf(pngOf(10, 10))}, limits, [&](std::size_t index, PictureRead read) { reads[index] = read; });
     const qint64 elapsed = took.elapsed();
-    done = true;
-    throttle.join();
-    EXPECT_TRUE(reads[0].image) << reads[0].refusal;
-    EXPECT_GE(stops, 3);
-    EXPECT_GT(elapsed, limits.stall.count()) << "read for longer than the stall limit, stopped " << stops << " times";
+    ASSERT_TRUE(reads[0].image) << reads[0].refusal;
+    EXPECT_EQ(reads[0].image->pixelsWide(), 30);
+    EXPECT_EQ(fileBytes(folder / "turns"), "0\n1\n2\n3\n4\n5\n6\n7\n") << "the reader worked in every turn";
+    EXPECT_GT(elapsed, limits.stall.count()) << "read for longer than the stall limit";
 }
 
 // Pictures shared among readers side by side come back each in its place.
@@ -414,7 +410,8 @@ TEST(PictureReading, PicturesReadSideBySideShareOneBudgetChargedInTheirOrder)
     const auto reading = PictureReading::start(pictures, limits, [&](std::size_t index, PictureRead read) {
         reads[index] = read;
     });
-    ASSERT_TRUE(reading->waitUntilDone(std::chrono::minutes(2)));
+    // Bounded far beyond what the readers need, however busy the machine.
+    ASSERT_TRUE(reading->waitUntilDone(std::chrono::minutes(10) * PictureSandbox::slowdown()));
     for (std::size_t i = 0; i < pictures.size(); ++i)
         EXPECT_EQ(bool(reads[i].image), i != 16) << i << ": " << reads[i].refusal;
     EXPECT_EQ(reads[16].refusal, PictureDecoding::overBudget(PictureBudget::mapPixels));

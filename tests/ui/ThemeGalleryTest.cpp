@@ -122,6 +122,25 @@ TEST(ThemeGallery, ShowsEveryThemeInOrderAndAppliesTheClickedOneInOneStep)
     strip.galleryPopover()->close();
 }
 
+// A theme's name may come with a map: a cell shows it as it is, one that looks like markup too (its tags drawn as
+// characters, not read).
+TEST(ThemeGallery, ACellShowsAThemesNameAsItIs)
+{
+    GalleryFixture f;
+    QTest::mouseClick(&f.strip(), Qt::RightButton, {}, QPoint(150, 60));
+    ASSERT_NE(f.strip().galleryController(), nullptr);
+    ThemeGalleryCell* cell = f.strip().galleryController()->cell(0);
+    QLabel* label = cell->textField();
+    const QString markup = QStringLiteral("<b>Bold</b> &amp; <i>plain</i>");
+    cell->theme.name = markup.toStdString();
+    cell->configure();
+    EXPECT_EQ(label->text(), markup);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    // As wide as its characters, tags and entity too: read as markup, it would be as wide as "Bold & plain".
+    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(markup));
+    test::saveScreenshot(cell, QStringLiteral("theme-gallery-markup-name"));
+}
+
 TEST(ThemeGallery, StripSlidesOnStepsAndJumpsWhenWrappingOrChosen)
 {
     GalleryFixture f;
