@@ -1,5 +1,6 @@
-// A map whose title is millions of characters long, as a stranger's file may hold, opened in its window: the
-// window lays out, measures and shows the title as shown (shownText), never whole, and keeps it whole.
+// A map whose title is far longer than the window shows, as a stranger's file may hold, opened in its window: the
+// window lays out, measures and shows the title as shown (shownText), never whole, and keeps it whole. (Hundreds of
+// thousands of characters: enough that laying it out whole fails these checks without taking minutes.)
 
 #include "OpenedMapWindow.h"
 #include "UiTestSupport.h"
@@ -22,8 +23,8 @@ namespace {
 std::string hugeTitle()
 {
     std::string title;
-    title.reserve(3'000'100);
-    while (title.size() < 3'000'000)
+    title.reserve(400'100);
+    while (title.size() < 400'000)
         title += "plan budget review idea team launch ";
     return title + "THE END";
 }
