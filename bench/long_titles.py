@@ -6,8 +6,8 @@ one-line text file of many megabytes (opened as a map of one node with that line
                 title), opened from the command line; then Tab, a typed child title and Return, Ctrl+S, Ctrl+Q
   text          a text file of one line of --megabytes MB, opened from the command line; then Ctrl+Q
 
-For each it reports the seconds to the window, the main thread's processor seconds by then, the most memory
-resident (VmHWM) by then and at the end, whether the edit reached the file (map: its modification time), and the
+For each it reports the seconds to the window and until the main thread rests, its processor seconds by then, the
+most memory resident (VmHWM) by then and before the quit, whether the edit reached the file (map: its modification time), and the
 seconds Ctrl+Q took to end the program (a quit that asks to save changes is answered "Don't Save" for the text).
 
   bench/long_titles.py /tmp/before/velquine build/app/velquine --characters 60000000 --megabytes 20
@@ -17,6 +17,7 @@ Without a display it runs itself on a private X server (tests/support/xvfb_run.s
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -92,26 +93,29 @@ def run_case(binary, path, name, edit, timeout):
         result["main cpu"] = main_thread_seconds(process.pid)
         result["peak MiB"] = status_kb(process.pid, "VmHWM") / 1024
         xdotool("windowactivate", "--sync", window[0])
+        xdotool("windowfocus", "--sync", window[0])
         time.sleep(1)
         before = os.stat(path).st_mtime_ns
         if edit:
-            xdotool("key", "--window", window[0], "Tab")
+            xdotool("key", "Tab")
             time.sleep(0.5)
-            xdotool("type", "--window", window[0], "--delay", "20", "edited")
-            xdotool("key", "--window", window[0], "Return")
+            xdotool("type", "--delay", "20", "edited")
+            xdotool("key", "Return")
             time.sleep(0.5)
-            xdotool("key", "--window", window[0], "ctrl+s")
+            xdotool("key", "ctrl+s")
             result["saved"] = wait_for(lambda: os.stat(path).st_mtime_ns != before, timeout)
+        settle(process.pid, timeout)
+        result["peak MiB before quit"] = status_kb(process.pid, "VmHWM") / 1024
         quit_at = time.monotonic()
-        xdotool("key", "--window", window[0], "ctrl+q")
+        xdotool("key", "ctrl+q")
         # An imported text asks whether to save it: Don't Save (Alt+D), when it asks.
         if not wait_for(lambda: process.poll() is not None, 3):
             asked = xdotool("search", "--onlyvisible", "--pid", str(process.pid), "--name", "Velquine")
             if asked:
-                xdotool("key", "--window", asked.split()[0], "alt+d")
+                xdotool("windowfocus", asked.split()[0])
+                xdotool("key", "alt+d")
         ended = wait_for(lambda: process.poll() is not None, timeout)
         result["quit s"] = time.monotonic() - quit_at if ended else float("nan")
-        result["peak MiB at end"] = status_kb(process.pid, "VmHWM") / 1024 if not ended else result["peak MiB"]
     if process.poll() is None:
         process.kill()
     process.wait()
@@ -131,6 +135,10 @@ def main():
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         os.execv(XVFB_RUN, [XVFB_RUN, sys.executable, os.path.abspath(__file__), *sys.argv[1:]])
+    # Keys reach the focused window only where a window manager gives it the focus.
+    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) \
+        if shutil.which("openbox") else None
+    time.sleep(1)
     folder = tempfile.mkdtemp(prefix="long-titles-files-")
     for program in args.programs:
         for case in args.cases:
@@ -147,6 +155,8 @@ def main():
             print("%-40s %-4s %s" % (program[-40:], case,
                                      "  ".join("%s %s" % (k, ("%.2f" % v) if isinstance(v, float) else v)
                                                for k, v in result.items())), flush=True)
+    if manager:
+        manager.terminate()
 
 
 if __name__ == "__main__":
