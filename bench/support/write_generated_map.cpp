@@ -4,6 +4,8 @@
 //                                       (tests/support/OrdinaryPictures.h), stored as they came, each node
 //                                       sized for its picture and the map laid out
 //   write_generated_map pictures PATH FILE   a root and 20 children, each with the picture FILE holds
+//   write_generated_map title CHARACTERS PATH   the map of 11 nodes whose root's title is CHARACTERS characters
+//                                       of words and blanks, as a stranger's file may hold
 #include "document/DocumentFactory.h"
 #include "document/DocumentLayout.h"
 #include "document/VQDocument.h"
@@ -47,13 +49,33 @@ std::shared_ptr<velquine::VQDocument> mapOfPictures(const std::vector<std::pair<
     return document;
 }
 
+// The generated map of 11 nodes, its root's title the words of the others over and over, characters long. Its
+// size is left as generated: sizing the title is what the program that opens it is timed for.
+velquine::VQProject mapWithLongTitle(std::size_t characters)
+{
+    velquine::VQProject project = velquine::generatedWideTree(11);
+    const velquine::Graph& graph = project.graph;
+    std::string words;
+    for (std::int64_t uid = 1; uid <= 11; ++uid)
+        words += graph.findNode(uid)->title + ' ';
+    std::string title;
+    title.reserve(characters);
+    while (title.size() < characters)
+        title += words.substr(0, characters - title.size());
+    velquine::Node root = *graph.findNode(1);
+    root.title = std::move(title);
+    project.graph.setNode(root, root.uid);
+    return project;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool pictures = (argc == 3 || argc == 4) && std::strcmp(argv[1], "pictures") == 0;
-    if (!pictures && (argc != 3 || std::atoi(argv[1]) < 1)) {
-        std::fprintf(stderr, "usage: %s NODES PATH | pictures PATH [FILE]\n", argv[0]);
+    const bool longTitle = argc == 4 && std::strcmp(argv[1], "title") == 0 && std::atol(argv[2]) > 0;
+    if (!pictures && !longTitle && (argc != 3 || std::atoi(argv[1]) < 1)) {
+        std::fprintf(stderr, "usage: %s NODES PATH | pictures PATH [FILE] | title CHARACTERS PATH\n", argv[0]);
         return 2;
     }
     velquine::keepLargeBlocksInHeap();
@@ -68,6 +90,10 @@ int main(int argc, char** argv)
             return 1;
         }
         document = mapOfPictures(std::vector(20, std::pair(std::string("Picture"), file.readAll())), false);
+    } else if (longTitle) {
+        document = std::make_shared<velquine::VQDocument>();
+        document->projectForLoading() = mapWithLongTitle(std::size_t(std::atol(argv[2])));
+        argv[2] = argv[3];
     } else if (pictures) {
         document = mapOfPictures(velquine::testing::ordinaryPictures(), true);
     } else {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,8 +16,12 @@
 #include "canvas/TitleEditingInteraction.h"
 #include "canvas/NodeTitleEditor.h"
 #include "canvas/layers/NodeLayer.h"
+#include "kit/Alert.h"
 #include "kit/ScrollView.h"
 #include "layout/NodeSizing.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/ShownText.h"
 #include "platform/layer/Transaction.h"
 
 namespace velquine {
@@ -38,6 +43,20 @@ Rect labelRectOnCanvas(const Node& node)
 {
     const Rect label = node.image() ? labelFrame(node).second : labelLayout(node).second;
     return label.offsetBy(node.center.x - node.size.width / 2, node.center.y - node.size.height / 2);
+}
+
+// Tells the user, once the gesture is over, why the title is not opened for editing.
+void tellTitleTooLong(QWidget* window)
+{
+    RunLoop::post([window = QPointer<QWidget>(window)] {
+        if (window)
+            Report{.objectName = QStringLiteral("titleTooLongMessage"),
+                   .messageText = QObject::tr("This title is too long to edit."),
+                   .informativeText = QObject::tr("It has more than %L1 characters. The map keeps it whole and "
+                                                  "shows its beginning; typing a new title replaces it.")
+                                          .arg(shownTextLimit)}
+                .showOver(window);
+    });
 }
 
 } // namespace
@@ -182,6 +201,13 @@ void TitleEditingInteraction::beginEditingTitle(NodeLayer& startLayer, bool comm
                                   std::function<void()> completionHandler)
 {
     const std::int64_t uid = startLayer.node().uid;
+    // The editor lays its text out whole, and what it holds becomes the title: a title longer than the window
+    // shows is never opened in it, so that its unseen end is neither laid out nor lost.
+    if (!isShownWhole(initialText ? *initialText : startLayer.node().title)) {
+        VQ_LOG("beginEditingTitle", "the title of node " + std::to_string(uid) + " is too long to edit");
+        tellTitleTooLong(view_.window());
+        return;
+    }
     // Whatever holds the keyboard in &view_ window lets go first: a running title edit commits.
     if (QWidget* focused = view_.window()->focusWidget(); focused && focused != &view_)
         focused->clearFocus();

@@ -6,6 +6,7 @@
 #include "editor/GraphViewController.h"
 #include "kit/CommandTable.h"
 #include "platform/FontManager.h"
+#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -18,7 +19,7 @@ std::string plainTitle(Command command)
 
 std::string layoutTitle(bool only, const std::string& title)
 {
-    return std::string(only ? "Layout only \"" : "Layout \"") + title + "\" and Children";
+    return std::string(only ? "Layout only \"" : "Layout \"") + shownText(title) + "\" and Children";
 }
 
 // On when every selected node has the variant, off when none has, mixed otherwise (and for no nodes).

@@ -8,6 +8,7 @@
 #include "document/VQDocument.h"
 #include "inspector/InspectorLayout.h"
 #include "kit/EditingTextView.h"
+#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -58,7 +59,7 @@ void DocumentContentInspector::inspectorDidHide()
 void DocumentContentInspector::sync()
 {
     if (const auto doc = document())
-        authorField_->setText(QString::fromStdString(doc->project().author));
+        showField(authorField_, doc->project().author);
     syncTitle();
     syncNotes();
 }
@@ -68,7 +69,7 @@ void DocumentContentInspector::syncTitle()
     const auto doc = documentOrLog("syncTitle()");
     if (!doc)
         return;
-    titleField_->setText(QString::fromStdString(doc->project().title));
+    showField(titleField_, doc->project().title);
     if (!titleField_->text().isEmpty())
         return;
     const QString fileName = doc->fileURL() ? QString::fromStdString(*doc->fileURL()) : QString();
@@ -97,6 +98,17 @@ void DocumentContentInspector::changeAuthor()
                &VQDocument::setProjectAuthor);
 }
 
+void DocumentContentInspector::showField(QLineEdit* field, const std::string& stored)
+{
+    // A text longer than the window shows is shown cut and read only, and never stored back (storeField).
+    const bool whole = isShownWhole(stored);
+    field->setText(QString::fromStdString(shownText(stored)));
+    field->setReadOnly(!whole);
+    field->setToolTip(whole ? QString()
+                            : tr("This text is too long to edit. The map keeps it whole; this shows its first %L1 "
+                                 "characters.").arg(shownTextLimit - 1));
+}
+
 void DocumentContentInspector::storeField(QLineEdit* field, std::string_view function, std::string VQProject::*stored,
                                           const char* label, void (VQDocument::*store)(const std::string&))
 {
@@ -104,7 +116,7 @@ void DocumentContentInspector::storeField(QLineEdit* field, std::string_view fun
     if (!doc)
         return;
     const std::string text = field->text().toStdString();
-    if (text == doc->project().*stored)
+    if (text == doc->project().*stored || !isShownWhole(doc->project().*stored))
         return;
     doc->beginEditingSession(label);
     ((*doc).*store)(text);

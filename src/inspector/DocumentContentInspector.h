@@ -54,7 +54,10 @@ protected:
 private:
     void syncTitle();
     void syncNotes();
-    // A confirmed field: when its text differs from the stored one, stores it as one step labelled label.
+    // The stored text in the field as shown (shownText), read only when cut.
+    void showField(QLineEdit* field, const std::string& stored);
+    // A confirmed field: when its text differs from the stored one, stores it as one step labelled label; a stored
+    // text the field shows cut stays as it is.
     void storeField(QLineEdit* field, std::string_view function, std::string VQProject::*stored, const char* label,
                     void (VQDocument::*store)(const std::string&));
 

@@ -25,6 +25,7 @@
 #include "kit/OpenPanel.h"
 #include "layout/NodeSizing.h"
 #include "platform/Log.h"
+#include "platform/ShownText.h"
 #include "platform/UrlOpener.h"
 
 namespace velquine {
@@ -207,7 +208,13 @@ void NodeContentInspector::sync()
 
 void NodeContentInspector::syncTitle(const Node& node)
 {
-    const QString title = QString::fromStdString(node.title);
+    // A title longer than the window shows is shown cut, and read only (enableFields): the field's text never
+    // becomes the title then.
+    const QString title = QString::fromStdString(shownText(node.title));
+    titleView_->setToolTip(isShownWhole(node.title)
+                               ? QString()
+                               : tr("This title is too long to edit. The map keeps it whole; this shows its "
+                                    "first %L1 characters.").arg(shownTextLimit - 1));
     // The text the view shows already (the user's own typing, echoed back) keeps its cursor and undo steps.
     if (titleView_->toPlainText() == title)
         return;
@@ -251,7 +258,7 @@ void NodeContentInspector::enableFields()
     if (!doc || nodeTitleEditorOpen_)
         return;
     const std::optional<Node> node = selectedNode();
-    setTextViewEditable(titleView_, true);
+    setTextViewEditable(titleView_, !node || isShownWhole(node->title));
     linkView_->setEnabled(true);
     // Clear and Remove only where there is a link or a picture, shown or not (Clear also while a link is typed).
     clearLinkButton_->setEnabled(node && !node->url.empty());
@@ -449,6 +456,8 @@ void NodeContentInspector::textDidChange(EditingTextView* view)
     if (!node)
         return;
     if (view == titleView_) {
+        if (!isShownWhole(node->title))
+            return;
         typing_.willChange(*doc, "Change Label");
         node->title = titleView_->toPlainText().toStdString();
         doc->updateNodes({autosizeNode(*node, autosizeKeepCenter)}, NodeUpdateOperation::title, true);
@@ -471,7 +480,9 @@ void NodeContentInspector::textDidEndEditing(EditingTextView* view)
     if (view == titleView_ && node) {
         // The final title is written inside the typing's session, so it is undone with it.
         typing_.willChange(*doc, "Change Label");
-        node->title = titleView_->toPlainText().toStdString();
+        // A title that typing made longer than the field shows stays as it was typed: the field shows it cut.
+        if (isShownWhole(node->title))
+            node->title = titleView_->toPlainText().toStdString();
         doc->updateNodes({autosizeNode(*node, autosizeKeepCenter)}, NodeUpdateOperation::size, false);
         DocumentLayout(*doc).autolayoutSelectedNodes(false);
         DocumentLayout(*doc).resolveCollisions();

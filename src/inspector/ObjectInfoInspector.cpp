@@ -12,6 +12,7 @@
 #include "document/VQDocument.h"
 #include "exchange/StringBuilder.h"
 #include "inspector/InspectorLayout.h"
+#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -120,22 +121,29 @@ void ObjectInfoInspector::sync()
 
 std::string ObjectInfoInspector::informationText(const Graph& graph, const Node& node, const QLocale& locale)
 {
+    // The children's titles as shown, no more of them than the list shows.
     std::vector<std::string> childTitles;
+    std::size_t listed = 0;
     for (const std::int64_t uid : node.childrenUIDs) {
+        if (listed > 4 * shownTextLimit)
+            break;
         // A damaged file may name a child that is not there: it is left out rather than trusted.
-        if (const Node* child = graph.findNode(uid))
-            childTitles.push_back(child->title);
+        if (const Node* child = graph.findNode(uid)) {
+            childTitles.push_back(shownText(child->title));
+            listed += childTitles.back().size() + 4;
+        }
     }
     const std::optional<Node> parent = graph.node(node.parentUID);
 
     StringBuilder text;
-    text.append("Node: ").appendLine(node.title);
+    // Each line is shown unwrapped in one piece: titles as shown, and the children's list cut as one title is.
+    text.append("Node: ").appendLine(shownText(node.title));
     text.append("ID: ").appendLine(std::to_string(node.uid));
     text.append("Type: ").appendLine(typeName(graph.nodeType(node)));
     text.append("Position: ").appendLine(formatPair(node.center.x, node.center.y));
     text.append("Size: ").appendLine(formatPair(node.size.width, node.size.height));
-    text.append("Parent: ").appendLine(parent ? parent->title : std::string("None"));
-    text.append("Children: ").appendLine(quotedList(childTitles));
+    text.append("Parent: ").appendLine(parent ? shownText(parent->title) : std::string("None"));
+    text.append("Children: ").appendLine(shownText(quotedList(childTitles)));
     text.append("Created: ").appendLine(formatTimestamp(node.createdTimestamp, locale));
     text.append("Modified: ").appendLine(formatTimestamp(node.modifiedTimestamp, locale));
     text.append("H-Affinity: ").appendLine(CaseNames<HorizontalAffinity>::names[static_cast<int>(node.horizontalAffinity)]);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "layout/TextUtilities.h"
+#include "platform/ShownText.h"
 #include "platform/TextMeasurement.h"
 #include "platform/TextsMeasuredAhead.h"
 
@@ -95,7 +96,7 @@ double labelTextHeight(const Node& node, double width)
             total += line.height;
         return total;
     };
-    const AttributedString title = node.attributedTitle();
+    const AttributedString title = attributedShownTitle(node);
     const double height = title.empty() ? 0.0 : sum(title);
     if (height > 0)
         return height;
@@ -294,16 +295,28 @@ Size shortTitleSize(const Node& node, const std::string& measured, const Attribu
 
 } // namespace
 
+AttributedString attributedShownTitle(const Node& node)
+{
+    if (isShownWhole(node.title))
+        return node.attributedTitle();
+    // The attributes come from the style alone: a template node (identifier -1) with the style and the shown text.
+    Node shown(-1, std::nullopt, node.style);
+    shown.title = shownText(node.title);
+    return shown.attributedTitle();
+}
+
 Size measureTitle(const Node& node)
 {
-    return measureTitle(node, node.title, summarize(node.attributedTitle(), node.size.width), std::nullopt);
+    return measureTitle(node, shownText(node.title), summarize(attributedShownTitle(node), node.size.width),
+                        std::nullopt);
 }
 
 std::string autosizeMeasuredText(const std::string& title)
 {
-    if (title.empty())
+    std::string shown = shownText(title);
+    if (shown.empty())
         return " ";
-    return endsWithLineBreak(title) ? title + "-" : title;
+    return endsWithLineBreak(shown) ? shown + "-" : shown;
 }
 
 Node autosizeNode(Node node, std::uint8_t options, const TextsMeasuredAhead* titlesAhead)
@@ -311,13 +324,15 @@ Node autosizeNode(Node node, std::uint8_t options, const TextsMeasuredAhead* tit
     const Size oldSize = node.size;
     const Point oldCenter = node.center;
 
-    const std::string measured = node.title.empty() ? std::string(" ") : node.title;
+    // Sized to the title as shown: a title cut for showing is measured as the window draws it.
+    const std::string shown = shownText(node.title);
+    const std::string measured = shown.empty() ? std::string(" ") : shown;
     const AttributedString text = inFontOf(node, measured);
 
     double textWidth = 0;
     std::vector<TextLine> widest;
     if (!text.empty()) {
-        const AttributedString first = inFontOf(node, autosizeMeasuredText(node.title));
+        const AttributedString first = inFontOf(node, endsWithLineBreak(measured) ? measured + "-" : measured);
         widest = titlesAhead ? titlesAhead->lines(first, autosizeMaxTextWidth)
                              : TextMeasurement::lines(first, autosizeMaxTextWidth);
         double widestWidth = 0;

@@ -46,6 +46,10 @@ Node autosizeNodeAfterFontChange(const Node& node);
 // autosizeNode of each node, in order, whatever their autoSize flags say.
 std::vector<Node> autosizeNodes(const std::vector<Node>& nodes, std::uint8_t options = autosizeKeepCenter);
 
+// The node's attributedTitle of its title as the window shows it (shownText): what node sizing measures and the
+// canvas draws. A title of millions of characters so costs what a long ordinary one costs.
+AttributedString attributedShownTitle(const Node& node);
+
 // The size the title needs at the node's current width: a text-block height of the tallest line times the
 // line count plus one (48 without a parent, 38 with one, when that is not positive); a width of a third of
 // that height plus 20 for three or more lines, else twice the height, at least the longest blank-separated

@@ -7,6 +7,7 @@
 
 #include "layout/NodeSizing.h"
 #include "layout/TextUtilities.h"
+#include "platform/ShownText.h"
 #include "platform/TextMeasurement.h"
 #include "platform/TextsMeasuredAhead.h"
 
@@ -379,10 +380,10 @@ TEST(NodeSizingTest, VeryLongTitlesAreWrappedInsideTheirNodes)
     for (const std::string& title : {word, words, paragraphs}) {
         SCOPED_TRACE(title.substr(0, 12));
         const Node sized = autosizeNode(node(title, 16));
-        // The label, as the canvas lays it out, holds every line within its width, and the node holds the label
-        // with no more room than the one line every title has below its text.
+        // The label, as the canvas lays it out (the title as shown), holds every line within its width, and the
+        // node holds the label with no more room than the one line every title has below its text.
         const Rect label = labelLayout(sized).second;
-        const std::vector<TextLine> lines = TextMeasurement::lines(sized.attributedTitle(), label.width());
+        const std::vector<TextLine> lines = TextMeasurement::lines(attributedShownTitle(sized), label.width());
         double tallest = 0;
         double widest = 0;
         for (const TextLine& line : lines) {
@@ -423,4 +424,28 @@ TEST(NodeSizingTest, PicturesFarFromSquareGetAnAreaOfTheirShapeUpToTheirOwnHeigh
     const Rect area = labelFrame(needle).first;
     EXPECT_GE(area.height(), 1000.0);
     EXPECT_LT(area.height(), 1001.5);
+}
+
+// A title of a stranger's file may be millions of characters long: the node is sized, and its label laid out, to
+// the title as the window shows it, at the cost of a long ordinary title.
+TEST(NodeSizingTest, AHugeTitleIsMeasuredAsItIsShown)
+{
+    std::string huge;
+    while (huge.size() < 400'000)
+        huge += "plan budget review idea team launch ";
+    const std::string shown = shownText(huge);
+    ASSERT_LT(shown.size(), huge.size());
+
+    const Node sized = autosizeNode(node(huge));
+    const Node sizedAsShown = autosizeNode(node(shown));
+    EXPECT_EQ(sized.size.width, sizedAsShown.size.width);
+    EXPECT_EQ(sized.size.height, sizedAsShown.size.height);
+    EXPECT_EQ(sized.title, huge);
+    EXPECT_EQ(autosizeMeasuredText(huge), shown);
+
+    const Node label = node(huge, 16, {0, 0}, sized.size);
+    const Node labelAsShown = node(shown, 16, {0, 0}, sized.size);
+    EXPECT_EQ(labelLayout(label).second.size.height, labelLayout(labelAsShown).second.size.height);
+    EXPECT_EQ(measureTitle(label).height, measureTitle(labelAsShown).height);
+    EXPECT_EQ(attributedShownTitle(label), labelAsShown.attributedTitle());
 }

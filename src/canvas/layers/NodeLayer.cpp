@@ -311,8 +311,8 @@ void NodeLayer::updateContents()
 {
     if (isDragged_)
         return;
-    // The label keeps the only copy of the title.
-    const AttributedString title = node_->attributedTitle();
+    // The label keeps the only copy of the title as shown.
+    const AttributedString title = attributedShownTitle(*node_);
     lineHeightWidth_ = bounds().size.width;
     lineHeight_.reset();
     if (title.empty())

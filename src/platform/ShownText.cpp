@@ -1,0 +1,76 @@
+#include "platform/ShownText.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace velquine {
+
+namespace {
+
+// The length in bytes of the UTF-8 sequence a lead byte starts (1 for a byte no sequence starts with).
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// The bytes that hold at most the given number of UTF-16 units, ending at the end of a sequence. A character
+// beyond the Basic Multilingual Plane (four bytes) takes two units; bytes that start no sequence take one each,
+// as the replacement character they are shown as.
+std::size_t bytesForUnits(std::string_view text, std::size_t units)
+{
+    std::size_t at = 0;
+    std::size_t taken = 0;
+    while (at < text.size()) {
+        const std::size_t length = sequenceLength(static_cast<unsigned char>(text[at]));
+        const std::size_t needed = length == 4 ? 2 : 1;
+        if (taken + needed > units || at + length > text.size())
+            break;
+        taken += needed;
+        at += length;
+    }
+    return at;
+}
+
+} // namespace
+
+bool isShownWhole(std::string_view text)
+{
+    // A UTF-16 unit takes one to three bytes of UTF-8 (two units four).
+    if (text.size() <= shownTextLimit)
+        return true;
+    if (text.size() > 3 * shownTextLimit)
+        return false;
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).size() <= qsizetype(shownTextLimit);
+}
+
+std::string shownText(std::string_view text)
+{
+    if (isShownWhole(text))
+        return std::string(text);
+    // A few characters past the limit tell whether the limit falls inside a grapheme.
+    const std::string_view head = text.substr(0, bytesForUnits(text, shownTextLimit + 16));
+    const QString units = QString::fromUtf8(head.data(), qsizetype(head.size()));
+    // One unit is left for the ellipsis, so that a shown text is shown whole.
+    qsizetype cut = std::min(units.size(), qsizetype(shownTextLimit - 1));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, units);
+    graphemes.setPosition(cut);
+    if (!graphemes.isAtBoundary()) {
+        const qsizetype previous = graphemes.toPreviousBoundary();
+        if (previous > 0)
+            cut = previous;
+    }
+    // Never between the two halves of a surrogate pair.
+    if (cut > 0 && units.at(cut - 1).isHighSurrogate())
+        --cut;
+    return units.left(cut).toStdString() + "\u2026";
+}
+
+} // namespace velquine

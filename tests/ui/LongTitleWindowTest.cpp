@@ -1,0 +1,133 @@
+// A map whose title is far longer than the window shows, as a stranger's file may hold, opened in its window: the
+// window lays out, measures and shows the title as shown (shownText), never whole, and keeps it whole. (Hundreds of
+// thousands of characters: enough that laying it out whole fails these checks without taking minutes.)
+
+#include "OpenedMapWindow.h"
+#include "UiTestSupport.h"
+
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include "canvas/NodeTitleEditor.h"
+#include "canvas/layers/NodeLayer.h"
+#include "inspector/NodeContentInspector.h"
+#include "inspector/ObjectInfoInspector.h"
+#include "kit/EditingTextView.h"
+#include "platform/ShownText.h"
+
+using namespace velquine;
+
+namespace {
+
+std::string hugeTitle()
+{
+    std::string title;
+    title.reserve(400'100);
+    while (title.size() < 400'000)
+        title += "plan budget review idea team launch ";
+    return title + "THE END";
+}
+
+// A root with the title and a child, the root selected.
+VQProject mapWithTitle(const std::string& title, std::int64_t* rootUID)
+{
+    VQDocument document;
+    document.beginEditingSession("Build");
+    const Node root = document.createRootNode("Root", {0, 0}, false);
+    document.createChildNode(root.uid, "Child");
+    document.commitEditingSession();
+    VQProject project = document.project();
+    Node titled = *project.graph.node(root.uid);
+    titled.title = title;
+    project.graph.setNode(titled, titled.uid);
+    project.setSelectedNodes({titled});
+    *rootUID = root.uid;
+    return project;
+}
+
+QMessageBox* reportNamed(const QWidget* window, const QString& name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->objectName() == name && box->isVisible())
+            return box;
+    return window->findChild<QMessageBox*>(name);
+}
+
+} // namespace
+
+TEST(LongTitleWindow, TheWindowShowsAHugeTitleCutAndKeepsItWhole)
+{
+    const std::string title = hugeTitle();
+    std::int64_t uid = 0;
+    test::OpenedMapWindow opened(mapWithTitle(title, &uid));
+    const qsizetype most = qsizetype(shownTextLimit);
+
+    // The canvas draws, and the node's label measures, the title as shown.
+    NodeLayer* layer = opened.canvas()->nodeLayer(uid);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_LE(layer->labelLayer()->string().qstring().size(), most);
+    EXPECT_TRUE(layer->labelLayer()->string().qstring().startsWith(QStringLiteral("plan budget review")));
+
+    // The information pane, made with the window though hidden, lays out short lines.
+    auto* info = opened.window->findChild<ObjectInfoInspector*>();
+    ASSERT_NE(info, nullptr);
+    info->sync();
+    const QString infoText = info->infoTextView()->toPlainText();
+    EXPECT_TRUE(infoText.startsWith(QStringLiteral("Node: plan budget review")));
+    EXPECT_LE(infoText.size(), most + 1000);
+
+    // The content pane's title field shows the title as shown, and takes no typing.
+    auto* content = opened.window->findChild<NodeContentInspector*>();
+    ASSERT_NE(content, nullptr);
+    content->sync();
+    EXPECT_LE(content->titleView()->toPlainText().size(), most);
+    EXPECT_TRUE(content->titleView()->isReadOnly());
+
+    // Edit Title opens no editor over it: the user is told why.
+    opened.triggerMenuItem(QStringLiteral("&Edit Title"));
+    opened.settle();
+    EXPECT_FALSE(opened.canvas()->isEditingTitle());
+    QMessageBox* report = reportNamed(opened.window.get(), QStringLiteral("titleTooLongMessage"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->text().contains(QStringLiteral("too long")));
+    report->close();
+    if (NodeTitleEditor* editor = opened.canvas()->titleEditor())
+        EXPECT_LE(editor->toPlainText().size(), most);
+
+    // A save keeps the title whole, byte for byte.
+    EXPECT_EQ(opened.document->project().graph.node(uid)->title, title);
+    const std::string path = opened.folder.path().toStdString() + "/saved.velquine";
+    std::optional<std::string> error;
+    ASSERT_TRUE(opened.document->saveToURL(path, std::string(VQDocument::documentType), SaveOperation::saveAs, &error))
+        << error.value_or("");
+    VQDocument read;
+    ASSERT_TRUE(read.readFromURL(path, std::string(VQDocument::documentType), &error)) << error.value_or("");
+    EXPECT_TRUE(read.project().graph.node(uid)->title == title);
+}
+
+TEST(LongTitleWindow, TypingAHugeTitleInTheTitleFieldKeepsAllOfIt)
+{
+    std::int64_t uid = 0;
+    test::OpenedMapWindow opened(mapWithTitle("Short", &uid));
+    auto* content = opened.window->findChild<NodeContentInspector*>();
+    ASSERT_NE(content, nullptr);
+    content->sync();
+    EditingTextView* field = content->titleView();
+    ASSERT_FALSE(field->isReadOnly());
+    // Pasted into the field: the title becomes all of it, and the field then shows it cut, for reading only.
+    const std::string pasted = std::string(3 * shownTextLimit, 'p') + "tail";
+    QApplication::clipboard()->setText(QString::fromStdString(pasted));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    opened.settle();
+    EXPECT_EQ(opened.document->project().graph.node(uid)->title, pasted);
+    content->sync();
+    EXPECT_LE(field->toPlainText().size(), qsizetype(shownTextLimit));
+    EXPECT_TRUE(field->isReadOnly());
+    // The typing ends: what the field shows does not become the title.
+    field->clearFocus();
+    opened.settle();
+    EXPECT_EQ(opened.document->project().graph.node(uid)->title, pasted);
+}
