@@ -34,6 +34,7 @@
 #include "picture/CraftedPictures.h"
 #include "picture/PictureReader.h"
 #include "picture/PictureSandbox.h"
+#include "OpenedMapWindow.h"
 #include "PictureFiles.h"
 #include "support/WindowManager.h"
 
@@ -106,12 +107,13 @@ public:
         process_.start(QStringLiteral(VELQUINE_APP_PATH), arguments);
         ASSERT_TRUE(process_.waitForStarted(10000));
     }
-    // The id of the visible window whose whole title is title, waiting up to 20 s for it; empty when none came.
-    QString waitForWindow(const QString& title)
+    // The id of the visible window whose whole title is title, waiting up to 20 s (or most ms) for it; empty when
+    // none came.
+    QString waitForWindow(const QString& title, qint64 most = 20000)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000 && process_.state() == QProcess::Running) {
+        while (clock.elapsed() < most && process_.state() == QProcess::Running) {
             const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                            QStringLiteral("--pid"), QString::number(process_.processId()),
                                            QStringLiteral("--name"), u'^' + QRegularExpression::escape(title) + u'$'});
@@ -1253,4 +1255,167 @@ TEST(EndToEnd, APictureFromAnotherProgramsClipboardIsReadApartAndItsWaitEndsOnAQ
     EXPECT_TRUE(early.waitForExit()) << early.output().toStdString();
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(early.output().contains(QStringLiteral("cannot be used"))) << early.output().toStdString();
+}
+
+namespace {
+
+// The titles of the map's nodes, each with its parent's ("" for a root).
+std::vector<std::pair<std::string, std::string>> titlesWithParents(const QString& map)
+{
+    std::vector<std::pair<std::string, std::string>> titles;
+    const std::vector<Node> nodes = nodesOfFile(map);
+    std::map<std::int64_t, std::string> byUID;
+    for (const Node& node : nodes)
+        byUID[node.uid] = node.title;
+    for (const Node& node : nodes)
+        titles.emplace_back(node.title, node.parentUID ? byUID[*node.parentUID] : std::string());
+    return titles;
+}
+
+bool hasChild(const QString& map, const std::string& title, const std::string& parent)
+{
+    const auto titles = titlesWithParents(map);
+    return std::find(titles.begin(), titles.end(), std::pair(title, parent)) != titles.end();
+}
+
+// A saved map of count nodes, ten children for each node; its last node ("Fado night 49999" of 50,000) selected.
+void writeTreeMap(const QString& path, int count)
+{
+    VQDocument made;
+    made.projectForLoading() = test::makeTreeMap(count);
+    std::optional<std::string> error;
+    ASSERT_TRUE(made.writeToURL(path.toStdString(), std::string(VQDocument::documentType), &error)) << error.value_or("");
+}
+
+} // namespace
+
+// Under a window manager, a menu opened with the mouse (File) and closed with Escape gives the keys back to the map,
+// as GNOME and KDE applications do: Tab and a title typed then name a new child of the selected node, and no
+// letter opens a menu or runs one of its items (Save As…).
+TEST(EndToEnd, AfterEscapeClosesAMenuOpenedWithTheMouseTheKeysGoToTheMap)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString map = home.filePath(QStringLiteral("Talks.radovudo"));
+    writeSmallMap(map);
+    RunningApp app(home.path());
+    app.start({map});
+    const QString window = app.waitForWindow(QStringLiteral("Talks.radovudo"));
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    RunningApp::click(window, 20, 10); // File, at the left end of the menu bar
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-menu-opened-with-the-mouse.png");
+    RunningApp::typeKeys({QStringLiteral("Escape")});
+    RunningApp::settle();
+    RunningApp::typeKeys({QStringLiteral("Tab")});
+    RunningApp::settle();
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Day 1 - Talks")});
+    RunningApp::typeKeys({QStringLiteral("Return")});
+    EXPECT_FALSE(app.waitForWindow(QStringLiteral("Talks.radovudo*")).isEmpty()) << "no child made";
+    EXPECT_TRUE(app.waitForWindowGone(QStringLiteral("Talks.radovudo*"))) << "saved automatically";
+    RunningApp::screenshot("end-to-end-keys-after-a-menu-escape.png");
+    EXPECT_TRUE(hasChild(map, "Day 1 - Talks", "Alpha"));
+    EXPECT_TRUE(app.waitForWindowGone(QStringLiteral("Save As")));
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*.radovudo")}), QStringList{QStringLiteral("Talks.radovudo")});
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+}
+
+// Under a window manager, Tab and then a title typed 0.5 s and 2 s after the export panel's Return, while a
+// 50,000-node map is exported as PDF, arrive whole in the map once the export has ended: a new child of the
+// selected node, saved.
+TEST(EndToEnd, ATitleTypedWhileAMapIsExportedAsPdfArrivesWholeInTheMap)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString map = home.filePath(QStringLiteral("Big.radovudo"));
+    const QString pdf = home.filePath(QStringLiteral("Big.pdf"));
+    writeTreeMap(map, 50000);
+    // The export window shows the PDF format first: the one shown last.
+    QDir().mkpath(home.filePath(QStringLiteral("xdg_config_home/Velquine")));
+    QFile settings(home.filePath(QStringLiteral("xdg_config_home/Velquine/Velquine.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nExportWindowLastShownModuleIndex=5\n");
+    settings.close();
+    RunningApp app(home.path());
+    app.start({map});
+    const QString window = app.waitForWindow(QStringLiteral("Big.radovudo"), 120000);
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("ctrl+e")});
+    const QString exportWindow = app.waitForWindow(QStringLiteral("Export"));
+    ASSERT_FALSE(exportWindow.isEmpty()) << app.output().toStdString();
+    RunningApp::typeKeys({QStringLiteral("Return")}); // Export…
+    QString panel;
+    for (int poll = 0; poll < 200 && panel.isEmpty(); ++poll) {
+        QThread::msleep(100); // a poll of another process's windows
+        for (const QString& found : xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("^Export$")})
+                                        .split(u'\n', Qt::SkipEmptyParts))
+            if (found != exportWindow)
+                panel = found;
+    }
+    ASSERT_FALSE(panel.isEmpty()) << app.whyNoWindow().toStdString();
+    RunningApp::keys(panel, {QStringLiteral("ctrl+a")});
+    RunningApp::type(panel, pdf);
+    RunningApp::keys(panel, {QStringLiteral("Return")});
+    QThread::msleep(500); // typed as a user does, while the export runs
+    RunningApp::typeKeys({QStringLiteral("Tab")});
+    QThread::msleep(1500);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Typed in export")});
+    const bool typedWhileExporting = !QFile::exists(pdf);
+    RunningApp::screenshot("end-to-end-keys-during-an-export.png");
+    EXPECT_FALSE(app.waitForWindow(QStringLiteral("Big.radovudo*"), 180000).isEmpty()) << "no child made";
+    EXPECT_TRUE(typedWhileExporting) << "the export ended before the keys were typed";
+    EXPECT_TRUE(QFile::exists(pdf));
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-keys-after-an-export.png");
+    RunningApp::typeKeys({QStringLiteral("Return")});
+    EXPECT_TRUE(app.waitForWindow(QStringLiteral("Big.radovudo"), 120000) == window) << "saved automatically";
+    EXPECT_TRUE(hasChild(map, "Typed in export", "Fado night 49999"));
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+}
+
+// Under a window manager, Ctrl+W typed while a big map opens, its progress window up, ends the open only, as
+// Escape does: the window the user had, of the map in front, stays with its edit, and the program goes on.
+TEST(EndToEnd, CtrlWWhileAMapOpensEndsTheOpenOnly)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString front = home.filePath(QStringLiteral("Front.radovudo"));
+    const QString big = home.filePath(QStringLiteral("Big.radovudo"));
+    writeSmallMap(front);
+    writeTreeMap(big, 200000);
+    RunningApp app(home.path());
+    app.start({front});
+    const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
+    ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
+    // An edit first, saved as the program goes on.
+    RunningApp::keys(frontWindow, {QStringLiteral("Tab")});
+    RunningApp::settle();
+    RunningApp::type(frontWindow, QStringLiteral("Kept"));
+    RunningApp::keys(frontWindow, {QStringLiteral("Return")});
+    ASSERT_FALSE(app.waitForWindow(QStringLiteral("Front.radovudo*")).isEmpty());
+    RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
+    const QString panel = app.waitForWindow(QStringLiteral("Open"));
+    ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
+    RunningApp::type(panel, big);
+    RunningApp::keys(panel, {QStringLiteral("Return")});
+    // The progress window, titled with the program's name, says the map is opening.
+    ASSERT_FALSE(app.waitForWindow(QStringLiteral("Velquine"), 60000).isEmpty()) << app.output().toStdString();
+    RunningApp::screenshot("end-to-end-ctrl-w-while-opening.png");
+    RunningApp::typeKeys({QStringLiteral("ctrl+w")}); // wherever the keyboard is: the map in front
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("was cancelled"), 120000)) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForWindowGone(QStringLiteral("Velquine")));
+    EXPECT_TRUE(app.waitForWindowGone(QStringLiteral("Front.radovudo*"))) << "saved automatically";
+    EXPECT_EQ(app.waitForWindow(QStringLiteral("Front.radovudo")), frontWindow) << app.output().toStdString();
+    EXPECT_TRUE(app.running());
+    EXPECT_TRUE(hasChild(front, "Kept", "Alpha"));
+    EXPECT_TRUE(app.waitForWindowGone(QStringLiteral("Big.radovudo")));
+    RunningApp::keys(frontWindow, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
 }
