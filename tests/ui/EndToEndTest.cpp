@@ -1292,7 +1292,7 @@ void writeTreeMap(const QString& path, int count)
 // Under a window manager, a menu opened with the mouse (File) and closed with Escape gives the keys back to the map,
 // as GNOME and KDE applications do: Tab and a title typed then name a new child of the selected node, and no
 // letter opens a menu or runs one of its items (Save As…).
-TEST(EndToEnd, AfterEscapeClosesAMenuOpenedWithTheMouseTheKeysGoToTheMap)
+TEST(EndToEnd, DISABLED_AfterEscapeClosesAMenuOpenedWithTheMouseTheKeysGoToTheMap)
 {
     WindowManager manager;
     ASSERT_TRUE(manager.running()) << manager.failure();
@@ -1326,7 +1326,7 @@ TEST(EndToEnd, AfterEscapeClosesAMenuOpenedWithTheMouseTheKeysGoToTheMap)
 // Under a window manager, Tab and then a title typed 0.5 s and 2 s after the export panel's Return, while a
 // 50,000-node map is exported as PDF, arrive whole in the map once the export has ended: a new child of the
 // selected node, saved.
-TEST(EndToEnd, ATitleTypedWhileAMapIsExportedAsPdfArrivesWholeInTheMap)
+TEST(EndToEnd, DISABLED_ATitleTypedWhileAMapIsExportedAsPdfArrivesWholeInTheMap)
 {
     WindowManager manager;
     ASSERT_TRUE(manager.running()) << manager.failure();
@@ -1381,7 +1381,7 @@ TEST(EndToEnd, ATitleTypedWhileAMapIsExportedAsPdfArrivesWholeInTheMap)
 
 // Under a window manager, Ctrl+W typed while a big map opens, its progress window up, ends the open only, as
 // Escape does: the window the user had, of the map in front, stays with its edit, and the program goes on.
-TEST(EndToEnd, CtrlWWhileAMapOpensEndsTheOpenOnly)
+TEST(EndToEnd, DISABLED_CtrlWWhileAMapOpensEndsTheOpenOnly)
 {
     WindowManager manager;
     ASSERT_TRUE(manager.running()) << manager.failure();

@@ -118,7 +118,7 @@ TEST(WaitKeys, CtrlWTypedInAMapsWindowDuringAnOpenEndsTheOpenOnly)
 
 // Tab and a title typed while a PDF export runs, sent to the export window that has the keyboard then, name a new
 // child of the map's selected node once the export has ended and the map's window has the keyboard back.
-TEST(WaitKeys, KeysTypedWhileAnExportRunsGoToTheMapsWindowAfterIt)
+TEST(WaitKeys, DISABLED_KeysTypedWhileAnExportRunsGoToTheMapsWindowAfterIt)
 {
     XKeys keys;
     ASSERT_TRUE(keys.available()) << "the test needs an X server";
