@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "kit/CommandTable.h"
+#include "kit/MenuEscape.h"
 #include "kit/PlainText.h"
 #include "kit/WindowActions.h"
 #include "platform/RecentDocuments.h"
@@ -196,6 +197,7 @@ QMenuBar* MainMenu::install(QMainWindow* window, WindowActions* actions)
             QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, fixedItems] { listWindows(menu, fixedItems); });
         }
     }
+    MenuEscape::install(bar);
     window->setMenuBar(bar);
     return bar;
 }

@@ -205,6 +205,8 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& path, 
     // read (LongWork::quitAsked()), so that the open ends now, and the other maps' go on until the quit is decided.
     LongWork::Offer offer;
     offer.cancel = [] {};
+    // The window the user typed Ctrl+W in is not the one being made: the key ends the open only.
+    offer.closeClosesWindow = false;
     offer.quit = [this] {
         if (!std::exchange(quitAfterOpening_, true))
             whenNotOpening([this] {

@@ -173,6 +173,8 @@ private:
             return true;
         }
         offer->cancel();
+        if (!offer->closeClosesWindow && key.matches(QKeySequence::Close))
+            return true;
         QPointer<QObject> target = QGuiApplication::focusObject() ? QGuiApplication::focusObject() : watched;
         LongWork::whenNotBusy([target, code = key.key(), modifiers = key.modifiers()] {
             if (!target)
@@ -247,6 +249,7 @@ void LongWork::waitFor(const std::shared_ptr<Job>& given, const std::string& wha
     // What the progress window offers calls back here; a cancel stops the job too.
     const std::weak_ptr<Job> weak = job;
     Offer offer;
+    offer.closeClosesWindow = offered.closeClosesWindow;
     if (offered.cancel)
         offer.cancel = [weak, cancel = offered.cancel] {
             if (const std::shared_ptr<Job> cancelled = weak.lock())

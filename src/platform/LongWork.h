@@ -21,10 +21,10 @@
 // progress window then takes the user's input, and only it: the input meant for every other window is dropped
 // until the wait is over, but for the keys of Quit and Close, which act in every window from the wait's start,
 // the progress window shown or not: Quit asks the offered quit (else cancels, and quits once the wait is over),
-// Close cancels, and closes the window it was typed in once the wait is over; and but for the keys a holder set
-// (setKeyHolder) keeps to give later to the window they are meant for (the keys typed while a map opens, for its
-// window). A cancelled job goes on until its work stops: work that can stop early asks cancelled() now and then
-// and throws Cancelled.
+// Close cancels, and closes the window it was typed in once the wait is over unless the wait is for a window still
+// to come (Offer::closeClosesWindow); and but for the keys a holder set (setKeyHolder) keeps to give later to the
+// window they are meant for (the keys typed while a map opens, for its window). A cancelled job goes on until its
+// work stops: work that can stop early asks cancelled() now and then and throws Cancelled.
 
 #include <chrono>
 #include <exception>
@@ -52,6 +52,10 @@ public:
     struct Offer {
         std::function<void()> cancel;
         std::function<void()> quit;
+        // Whether the key that closes a window, besides cancelling, closes the window it was typed in once the wait
+        // is over: the work was that window's. Otherwise (the work makes a window still to come, as an open does)
+        // it cancels only, as Escape does.
+        bool closeClosesWindow = true;
         bool any() const { return cancel || quit; }
     };
 

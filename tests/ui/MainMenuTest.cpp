@@ -25,6 +25,8 @@
 #include "kit/CommandTable.h"
 #include "kit/WindowActions.h"
 #include "model/project/FactorySettings.h"
+#include "platform/RunLoop.h"
+#include "SmallMapWindow.h"
 #include "UiTestSupport.h"
 
 using namespace velquine;
@@ -231,4 +233,58 @@ TEST(MainMenu, MenusAndToolbarShowTheCommandTableAndTheChainAnswersIt)
             EXPECT_TRUE(commandForSelector(selector)) << selector;
         }
     }
+}
+
+namespace {
+
+// Sends the key where the keyboard's keys go now: the open menu, else the focused widget of the window.
+void typeKey(int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    RunLoop::drain();
+}
+
+} // namespace
+
+// A menu opened with the mouse and closed with Escape gives the keys back to the map: Tab and a title then name a
+// new child, and no letter opens a menu or runs one of its items. A menu opened from the keyboard (Alt+F) goes
+// back to the bar on Escape, and the bar's own Escape gives the keys back.
+TEST(MainMenu, EscapeInAMenuOpenedWithTheMouseGivesTheKeysBackToTheMap)
+{
+    test::SmallMapWindow f;
+    f.select({f.child});
+    f.canvas()->setFocus();
+    QMenuBar* bar = f.window->menuBar();
+    ASSERT_TRUE(bar);
+    QMenu* help = bar->actions().back()->menu();
+    QMenu* file = bar->actions().front()->menu();
+    ASSERT_TRUE(help && file);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == help; }));
+    typeKey(Qt::Key_Escape);
+    EXPECT_EVENTUALLY(!QApplication::activePopupWidget());
+    EXPECT_TRUE(f.canvas()->hasFocus());
+    typeKey(Qt::Key_Tab);
+    for (const QChar letter : QStringLiteral("Day 1 - Talks"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(letter));
+    RunLoop::drain();
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "a letter opened a menu";
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    typeKey(Qt::Key_Return);
+    const Node alpha = f.node(f.child.uid);
+    ASSERT_EQ(alpha.childrenUIDs.size(), 1u);
+    EXPECT_EQ(f.node(alpha.childrenUIDs.front()).title, "Day 1 - Talks");
+
+    // From the keyboard: Alt+F opens File; Escape goes back to the bar, Escape again to the map.
+    f.canvas()->setFocus();
+    QTest::keyClick(f.canvas(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }));
+    typeKey(Qt::Key_Escape);
+    EXPECT_EVENTUALLY(!QApplication::activePopupWidget());
+    EXPECT_TRUE(bar->hasFocus());
+    typeKey(Qt::Key_Escape);
+    EXPECT_TRUE(f.canvas()->hasFocus());
 }
