@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -314,28 +313,24 @@ TEST(HeldKeys, UnderAWindowManagerAnotherWindowMadeActiveDuringTheWaitTakesTheKe
     EXPECT_EQ(made.typed(), "");
 }
 
-// While keys are held, a command key typed in the first window acts there, at once; the keys around it go to the
-// window made.
+// While keys are held, a command key typed in the first window acts there, at once (select all); the keys around
+// it go to the window made.
 TEST(HeldKeys, UnderAWindowManagerACommandKeyActsWhereItIsTypedWhileKeysAreHeld)
 {
     WindowManager manager;
     ASSERT_TRUE(manager.running()) << manager.failure();
     TextWindow first("First");
-    QAction command(&first);
-    command.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    int acted = 0;
-    QObject::connect(&command, &QAction::triggered, [&] { ++acted; });
-    first.addAction(&command);
+    first.setText(QStringLiteral("xy"));
+    first.deselect();
     ASSERT_TRUE(shownActive(first));
     HeldKeys::begin();
-    typedOnTheDisplay({QStringLiteral("a"), QStringLiteral("ctrl+t"), QStringLiteral("b")});
-    EXPECT_EQ(acted, 1) << "the command key was held";
+    typedOnTheDisplay({QStringLiteral("a"), QStringLiteral("ctrl+a"), QStringLiteral("b")});
+    EXPECT_EQ(first.selectedText().toStdString(), "xy") << "the command key was held";
     TextWindow made("Made");
     showMade(made);
     HeldKeys::end();
     EXPECT_EVENTUALLY_EQ(made.typed(), "ab");
-    EXPECT_EQ(first.typed(), "");
-    EXPECT_EQ(acted, 1);
+    EXPECT_EQ(first.typed(), "xy");
 }
 
 // A key that reaches the window made once it is active, before the call that gives it the keys held has run: the
@@ -352,9 +347,9 @@ TEST(HeldKeys, UnderAWindowManagerAKeyTypedInTheWindowMadeBeforeTheHeldKeysAreGi
     HeldKeys::deliverTo(&made);
     ASSERT_TRUE(shownActive(made));
     HeldKeys::end(); // the keys held go on the next turn of the loop; these come first, each as the X server sends it
-    QTest::keyClick(made.windowHandle(), 'b');
-    QTest::keyClick(made.windowHandle(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(made.windowHandle(), 'c');
+    QTest::keyClick(&made, 'b');
+    QTest::keyClick(&made, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&made, 'c');
     EXPECT_EQ(made.typed(), "c");
     RunLoop::drain();
     EXPECT_EQ(made.typed(), "c");

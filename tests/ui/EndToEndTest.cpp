@@ -1211,10 +1211,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         const QString opened = app.waitForWindow(QFileInfo(big).fileName());
         ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
         RunningApp::screenshot(count == 200000 ? "end-to-end-click-during-an-open.png" : "end-to-end-click-after-an-open.png");
-        const auto savedIn = [&](const QString& map) {
-            const auto titles = titlesOf(map);
-            return std::any_of(titles.begin(), titles.end(), [&](const auto& node) { return node.first == title; });
-        };
+        const auto savedIn = [&](const QString& map) { return titledIn(nodesOfFile(map), title); };
         if (count == 200000) {
             EXPECT_TRUE(within(30000, [&] { return savedIn(front); })) << "not saved whole in the map clicked";
             EXPECT_EQ(bytesOf(big), bigBytes) << "the opened map changed";
