@@ -1202,13 +1202,16 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         // The big map's open shows its progress window; the smaller one's window comes first.
         const QString shown = app.waitForWindow(count == 200000 ? QStringLiteral("Velquine") : QFileInfo(big).fileName());
         ASSERT_FALSE(shown.isEmpty()) << app.output().toStdString();
-        RunningApp::click(frontWindow, 200, 300);
+        RunningApp::click(frontWindow, 40, 140); // on the canvas, clear of the progress window in the middle
         QStringList keys{QStringLiteral("Tab")};
         for (const char letter : title)
             keys << (letter == ' ' ? QStringLiteral("space") : QString(QChar(letter)));
         xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
         RunningApp::typeKeys({QStringLiteral("Return")});
-        const QString opened = app.waitForWindow(QFileInfo(big).fileName());
+        // The smaller map may have taken the title: its window is then marked edited until it is saved.
+        QString opened = app.waitForWindow(QFileInfo(big).fileName() + (count == 200000 ? "" : "*"));
+        if (opened.isEmpty())
+            opened = app.waitForWindow(QFileInfo(big).fileName());
         ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
         RunningApp::screenshot(count == 200000 ? "end-to-end-click-during-an-open.png" : "end-to-end-click-after-an-open.png");
         const auto savedIn = [&](const QString& map) { return titledIn(nodesOfFile(map), title); };
