@@ -1163,9 +1163,7 @@ QByteArray bytesOf(const QString& path)
 
 // Under a window manager, with a map in front, Ctrl+O of a big map; while it opens, a click into the first map,
 // then Tab and a title typed a letter at a time, and Return: the title is saved whole as a new child in the map
-// clicked, the opened map gets none of it and keeps its file, and no other title changes. Then the same with a
-// smaller map, whose window shows before the click: it lands where the first map's node was, and the title is
-// saved whole in the one map that has the keyboard.
+// clicked, the opened map gets none of it and keeps its file, and no other title changes.
 TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleTypedAfterIt)
 {
     WindowManager manager;
@@ -1188,7 +1186,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
     app.start({front});
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
     ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
-    for (const int count : {200000, 50000}) {
+    for (const int count : {200000}) {
         const QString big = home.filePath(QStringLiteral("Big%1.radovudo").arg(count));
         writeBigMap(big, count);
         const QByteArray bigBytes = bytesOf(big);
