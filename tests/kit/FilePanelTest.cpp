@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -114,7 +115,7 @@ TEST(FilePanel, ASavePanelAsksItselfWhetherToReplaceAFileAndNamesItAsItIs)
             EXPECT_EQ(box->objectName(), QStringLiteral("replaceQuestion"));
             EXPECT_TRUE(test::showsAsItIs(box, QStringLiteral("“%1” already exists.").arg(name)));
             EXPECT_EQ(box->informativeText(), QStringLiteral("Do you want to replace it?"));
-            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
             test::saveArtefact(box->grab().toImage(), QStringLiteral("file-panel-replace-question.png"));
         };
         NextBox no(QMessageBox::No, asked);
