@@ -157,7 +157,8 @@ TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_TRUE(notFound.seen());
 
-        // Delete on the file in the panel's list: Qt's confirmation, answered No.
+        // Delete on the file chosen in the panel's list (the action its context menu offers for a file one may
+        // delete): Qt's confirmation, answered No.
         auto* list = panel.findChild<QAbstractItemView*>(QStringLiteral("listView"));
         auto* remove = panel.findChild<QAction*>(QStringLiteral("qt_delete_action"));
         ASSERT_TRUE(list && remove);
@@ -167,6 +168,7 @@ TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
             EXPECT_TRUE(test::showsAsItIs(box, name));
             test::saveArtefact(box->grab().toImage(), QStringLiteral("file-panel-delete-question.png"));
         });
+        remove->setEnabled(true);
         remove->trigger();
         EXPECT_TRUE(sure.seen());
         EXPECT_TRUE(QFile::exists(names.maps.filePath(name)));
