@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "kit/PlainText.h"
@@ -58,7 +60,13 @@ FilePanel::FilePanel(QWidget* parent, const QString& title, const QString& folde
 
 void FilePanel::accept()
 {
-    const QStringList files = selectedFiles();
+    // A save panel takes the name typed, which the user sees and means: Qt's own choice may still be a file of the
+    // list picked for the name the panel suggested, when the name field did not have the keyboard as it changed.
+    const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = field ? field->text() : QString();
+    const QStringList files = acceptMode() == AcceptSave && !typed.isEmpty() && typed != QStringLiteral("..")
+                                  ? QStringList{QDir(directory()).absoluteFilePath(typed)}
+                                  : selectedFiles();
     // A folder is entered, and an open panel checks that its files are there; either may tell what is wrong in a
     // message of Qt's own (made plain by PanelMessages).
     if (acceptMode() != AcceptSave || files.isEmpty() || QFileInfo(files.front()).isDir()) {
@@ -69,7 +77,8 @@ void FilePanel::accept()
     if (QFileInfo::exists(path) && !askToReplace(this, path))
         return;
     chosenPath_ = path;
-    QFileDialog::accept();
+    // Past Qt's own checks, which would look at its choice again.
+    QDialog::accept();
 }
 
 bool FilePanel::askToReplace(QWidget* parent, const QString& path)
