@@ -1,7 +1,5 @@
 #include "app/DocumentDialogs.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -11,6 +9,7 @@
 #include "document/FileTypes.h"
 #include "kit/Alert.h"
 #include "kit/FileDialogFolders.h"
+#include "kit/FilePanel.h"
 #include "kit/HeldKeys.h"
 #include "kit/MessageBar.h"
 #include "kit/PlainText.h"
@@ -105,7 +104,8 @@ QString DocumentDialogs::savePanelFilter()
 
 std::vector<std::string> DocumentDialogs::runOpenPanel(QWidget* parent)
 {
-    auto* panel = new QFileDialog(parent, QObject::tr("Open"), FileDialogFolders::startFolder(), openPanelFilter());
+    auto* panel = new FilePanel(parent, QObject::tr("Open"), FileDialogFolders::startFolder(), openPanelFilter(),
+                                FilePanel::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFiles);
     // The keys typed right after the choice (Return, then at once the map's first keys) are held from then on for
     // the map that opens, not left to the window the panel goes back to. The X server sends those typed before the
@@ -124,10 +124,12 @@ std::vector<std::string> DocumentDialogs::runOpenPanel(QWidget* parent)
 std::optional<std::string> DocumentDialogs::runSavePanel(QWidget* parent, const QString& suggestedName,
                                                          const QString& folder)
 {
-    const QString start = QDir(FileDialogFolders::startFolder(folder)).filePath(suggestedName);
-    const QString file = QFileDialog::getSaveFileName(parent, QObject::tr("Save As"), start, savePanelFilter());
-    if (file.isEmpty())
+    FilePanel panel(parent, QObject::tr("Save As"), FileDialogFolders::startFolder(folder), savePanelFilter(),
+                    FilePanel::AcceptSave);
+    panel.selectFile(suggestedName);
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return std::nullopt;
+    const QString file = panel.chosenPath();
     FileDialogFolders::noteChosenFile(file);
     return file.toStdString();
 }

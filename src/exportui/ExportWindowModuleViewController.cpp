@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -16,11 +15,9 @@
 namespace velquine {
 
 ExportSavePanel::ExportSavePanel(QWidget* parent, const QString& formatName, std::vector<std::string> allowedFileTypes)
-    : QFileDialog(parent), allowedFileTypes_(std::move(allowedFileTypes))
+    : FilePanel(parent, QString(), QString(), QString(), FilePanel::AcceptSave),
+      allowedFileTypes_(std::move(allowedFileTypes))
 {
-    setAcceptMode(QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
-    setOption(QFileDialog::DontUseNativeDialog);
     setWindowModality(Qt::ApplicationModal);
     QStringList patterns;
     for (const std::string& type : allowedFileTypes_)
@@ -42,30 +39,9 @@ QString ExportSavePanel::withAllowedExtension(const QString& path, const std::ve
     return path + QLatin1Char('.') + QString::fromStdString(allowedFileTypes.front());
 }
 
-void ExportSavePanel::accept()
+QString ExportSavePanel::fileToWrite(const QString& accepted) const
 {
-    const QStringList files = selectedFiles();
-    if (files.isEmpty())
-        return;
-    const QString fixed = withAllowedExtension(files.front(), allowedFileTypes_);
-    // A folder is opened, and a name that already has an allowed extension goes through the dialog's own
-    // checks (overwrite question included).
-    if (fixed == files.front() || QFileInfo(files.front()).isDir()) {
-        chosenPath_ = files.front();
-        QFileDialog::accept();
-        return;
-    }
-    // The dialog would check the name as typed; the file written is the one with the extension.
-    if (QFileInfo::exists(fixed)) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("replaceQuestion"));
-        box.setDefaultButton(QMessageBox::No);
-        setPlainTexts(box, tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fixed).fileName()), {});
-        if (box.exec() != QMessageBox::Yes)
-            return;
-    }
-    chosenPath_ = fixed;
-    QDialog::accept();
+    return withAllowedExtension(accepted, allowedFileTypes_);
 }
 
 ExportWindowModuleViewController::ExportWindowModuleViewController(QWidget* parent)

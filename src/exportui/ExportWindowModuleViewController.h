@@ -6,7 +6,6 @@
 // A module holds its document weakly; the export window sets it while the module is shown and clears it
 // when the module is hidden. Failures are thrown (std::exception); the window shows them.
 
-#include <QFileDialog>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/FilePanel.h"
+
 namespace velquine {
 
 class VQDocument;
@@ -22,10 +23,10 @@ class VQDocument;
 // How an export ended: written, or the user dismissed the save panel.
 enum class ExportResult { done = 0, cancelled = 1 };
 
-// The save panel of the export modules: a save dialog that accepts only names ending in one of its
-// extensions. A name ending otherwise gets the first extension appended before the dialog's own check
-// for an existing file, so the user is asked about the file that will really be written.
-class ExportSavePanel : public QFileDialog {
+// The save panel of the export modules: a save panel that writes only names ending in one of its
+// extensions. A name ending otherwise gets the first extension appended before the check for an existing
+// file, so the user is asked about the file that will really be written (chosenPath).
+class ExportSavePanel : public FilePanel {
     Q_OBJECT
 public:
     // formatName names the files in the dialog's filter ("Markdown Document").
@@ -35,13 +36,11 @@ public:
     // first allowed extension appended.
     static QString withAllowedExtension(const QString& path, const std::vector<std::string>& allowedFileTypes);
 
-    void accept() override;
-    // The accepted path, with an allowed extension; empty before the panel was accepted.
-    const QString& chosenPath() const { return chosenPath_; }
+protected:
+    QString fileToWrite(const QString& accepted) const override;
 
 private:
     std::vector<std::string> allowedFileTypes_;
-    QString chosenPath_;
 };
 
 class ExportWindowModuleViewController : public QWidget {

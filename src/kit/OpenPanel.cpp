@@ -1,10 +1,10 @@
 #include "kit/OpenPanel.h"
 
-#include <QFileDialog>
 #include <QImageReader>
 #include <QStringList>
 
 #include "kit/FileDialogFolders.h"
+#include "kit/FilePanel.h"
 
 namespace velquine {
 
@@ -12,10 +12,10 @@ namespace {
 
 std::optional<QString> runDialog(QWidget* parent, const QString& title, const QString& filter, const QString& folder)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title, folder, filter);
-    if (path.isEmpty())
+    FilePanel panel(parent, title, folder, filter, FilePanel::AcceptOpen);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return panel.selectedFiles().front();
 }
 
 OpenPanel::Handler& handler()

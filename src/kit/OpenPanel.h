@@ -18,7 +18,7 @@ public:
     using Handler = std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& filter,
                                                          const QString& folder)>;
 
-    // Asks for one file through the handler (a modal file dialog, unless replaced).
+    // Asks for one file through the handler (a FilePanel, unless replaced).
     static std::optional<QString> chooseFile(QWidget* parent, const QString& title, const QString& filter,
                                              const QString& folder);
     // Asks for one image file, starting where the last image was chosen or in the desktop's pictures folder

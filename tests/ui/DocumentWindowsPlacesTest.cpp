@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentWindowsFixture.h"
+#include "support/MarkupShown.h"
 
 using namespace velquine;
 using namespace velquine::test;
@@ -255,4 +256,52 @@ TEST(DocumentDialogs, TheQuestionOffersSaveDontSaveAndCancelAndThePanelsFilterBy
         });
         EXPECT_EQ(dialogs.askToSaveChanges(nullptr, QStringLiteral("Plan"), true), answer) << button.toStdString();
     }
+}
+
+TEST_F(DocumentWindowsTest, SaveAsOverAMapNamedWithMarkupAsksAboutItAsItIsAndSavesTheEdit)
+{
+    // A map whose name, read as markup, shows /dev/zero and a picture of the disk, open in the editor with an
+    // unsaved node.
+    QDir(dir.path()).mkpath(QStringLiteral("pictures"));
+    const QString picture = dir.filePath(QStringLiteral("pictures/secret.png"));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(picture));
+    test::FileOpens opens(picture);
+    const QString name = QStringLiteral("<img src=%2Fdev%2Fzero width=50> <img src=%1> z.radovudo")
+                             .arg(QString(picture).replace(u'/', QStringLiteral("%2F")));
+    useEditorWindows();
+    delegate.documents().setDialogs(std::make_unique<DocumentDialogs>());
+    const std::string map = dir.filePath(name).toStdString();
+    auto original = DocumentFactory::makeUntitledDocument();
+    addNode(*original, "Root");
+    ASSERT_TRUE(original->writeToURL(map, "io.kelvarn.velquine.mindmap", nullptr));
+    delegate.openDocuments({map});
+    ASSERT_EQ(delegate.documentWindows().size(), 1u);
+    auto* editor = static_cast<MindMapEditorWindowController*>(delegate.documentWindows().at(0));
+    controller().setAutosaveDelay(std::chrono::hours(1));
+    addNode(*editor->document(), "Unsaved");
+
+    // Save As, then Return on the name the panel proposes: the file is there, and the question names it as it is.
+    QObject::connect(new QTimer(&polls), &QTimer::timeout, [] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (auto* edit = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            edit && panel->isVisible() && !edit->text().isEmpty())
+            QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QStringList questions;
+    QObject::connect(new QTimer(&polls), &QTimer::timeout, [&questions, name] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !QTest::qWaitForWindowExposed(box))
+            return;
+        questions << box->objectName();
+        EXPECT_TRUE(test::showsAsItIs(box, QStringLiteral("“%1” already exists.").arg(name)));
+        box->button(questions.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
+    });
+    for (QTimer* poll : polls.findChildren<QTimer*>())
+        poll->start(20);
+    // No keeps the panel up; Yes saves the map there with its new node.
+    press(editor, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_EQ(questions, (QStringList{QStringLiteral("replaceQuestion"), QStringLiteral("replaceQuestion")}));
+    EXPECT_EQ(nodesInFile(map), 2u);
+    EXPECT_FALSE(editor->document()->isDocumentEdited());
+    EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
 }

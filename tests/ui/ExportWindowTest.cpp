@@ -2,6 +2,7 @@
 // tools of their formats, the clipboard and the alerts.
 
 #include "support/ExternalTools.h"
+#include "support/MarkupShown.h"
 #include "support/QtWait.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,40 @@ TEST_F(ExportWindowTest, TheSavePanelAlwaysGivesAnAllowedExtension)
 
     EXPECT_EQ(ExportSavePanel::withAllowedExtension("/x/map.YML", {"yml", "yaml"}), "/x/map.YML");
     EXPECT_EQ(ExportSavePanel::withAllowedExtension("/x/map", {"yml", "yaml"}), "/x/map.yml");
+}
+
+TEST_F(ExportWindowTest, ExportingAgainToAFileNamedWithMarkupAsksAboutItAsItIs)
+{
+    // A name that, read as markup, shows /dev/zero and a picture of the disk.
+    QDir(dir.path()).mkpath(QStringLiteral("pictures"));
+    const QString picture = path(QStringLiteral("pictures/secret.png"));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(picture));
+    test::FileOpens opens(picture);
+    const QString name = QStringLiteral("<img src=%2Fdev%2Fzero width=50> <img src=%1> z.opml")
+                             .arg(QString(picture).replace(u'/', QStringLiteral("%2F")));
+    ExportWindowController* window = open();
+    choose(window, "opmlToolbarItem");
+    answerSavePanel(path(name));
+    QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
+    EXPECT_EVENTUALLY(!window->isVisible());
+    QFile(path(name)).resize(0);
+
+    // The second time the file is there: the question names it as it is, and Yes writes it again.
+    open();
+    bool asked = false;
+    answerSavePanel(path(name));
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        asked = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(test::showsAsItIs(box, QStringLiteral("“%1” already exists.").arg(name)));
+        test::saveScreenshot(box, QStringLiteral("export-replace-question"));
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
+    EXPECT_EVENTUALLY(!window->isVisible());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(read(name).starts_with("<?xml")) << read(name);
+    EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
 }
 
 TEST_F(ExportWindowTest, RichTextFilesReadBackWithTheirListLevelsInLibreOffice)

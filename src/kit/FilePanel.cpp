@@ -1,0 +1,94 @@
+#include "kit/FilePanel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "kit/PlainText.h"
+
+namespace velquine {
+
+namespace {
+
+// Watches, for as long as its panel lives, the message boxes Qt's panel shows by itself. Qt makes each with its
+// text (a file's name in it) and runs it at once; the box is polished when it is first shown, before its layout
+// sizes its labels, and a label reads its text as markup (loading the pictures it names) only when sized or
+// painted. On the polish every label of the box is told to show its text as it is.
+class PanelMessages : public QObject {
+public:
+    explicit PanelMessages(QWidget* panel) : QObject(panel), panel_(panel) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto* box = qobject_cast<QMessageBox*>(watched); box && fromPanel(box)) {
+                box->setTextFormat(Qt::PlainText);
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    label->setTextFormat(Qt::PlainText);
+            }
+        return false;
+    }
+
+private:
+    bool fromPanel(const QWidget* box) const
+    {
+        for (const QWidget* above = box->parentWidget(); above; above = above->parentWidget())
+            if (above == panel_)
+                return true;
+        return false;
+    }
+
+    QWidget* panel_;
+};
+
+} // namespace
+
+FilePanel::FilePanel(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
+                     AcceptMode mode)
+    : QFileDialog(parent, title, folder, filter)
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::DontConfirmOverwrite);
+    setAcceptMode(mode);
+    setFileMode(mode == AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    new PanelMessages(this);
+}
+
+void FilePanel::accept()
+{
+    // A save panel takes the name typed, which the user sees and means: Qt's own choice may still be a file of the
+    // list picked for the name the panel suggested, when the name field did not have the keyboard as it changed.
+    const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = field ? field->text() : QString();
+    const QStringList files = acceptMode() == AcceptSave && !typed.isEmpty() && typed != QStringLiteral("..")
+                                  ? QStringList{QDir(directory()).absoluteFilePath(typed)}
+                                  : selectedFiles();
+    // A folder is entered, and an open panel checks that its files are there; either may tell what is wrong in a
+    // message of Qt's own (made plain by PanelMessages).
+    if (acceptMode() != AcceptSave || files.isEmpty() || QFileInfo(files.front()).isDir()) {
+        QFileDialog::accept();
+        return;
+    }
+    const QString path = fileToWrite(files.front());
+    if (QFileInfo::exists(path) && !askToReplace(this, path))
+        return;
+    chosenPath_ = path;
+    // Past Qt's own checks, which would look at its choice again.
+    QDialog::accept();
+}
+
+bool FilePanel::askToReplace(QWidget* parent, const QString& path)
+{
+    QMessageBox box(QMessageBox::Warning, parent ? parent->windowTitle() : QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("replaceQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    setPlainTexts(box, tr("“%1” already exists.").arg(QFileInfo(path).fileName()), tr("Do you want to replace it?"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace velquine

@@ -1,0 +1,177 @@
+// The file panels in a real window: a file whose name holds markup (a picture named by its path, or /dev/zero) is
+// named as it is by the panel's questions and by the messages Qt's panel shows itself, and nothing it names is read.
+
+#include "support/MarkupShown.h"
+#include "support/QtWait.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "kit/FilePanel.h"
+#include "KitTestSupport.h"
+
+using namespace velquine;
+
+namespace {
+
+// A file name that, read as markup, shows the picture at the path: its slashes written %2F, which the file system
+// takes as characters and a picture's address as slashes.
+QString namingPicture(const QString& path, const QString& rest)
+{
+    return QStringLiteral("<img src=%1 width=50> %2").arg(QString(path).replace(u'/', QStringLiteral("%2F")), rest);
+}
+
+void writeFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("map") == 3) << path.toStdString();
+}
+
+// Answers the next message box to come up with the button, once it is on the screen and the check has seen it.
+// The box is answered whatever the check finds, so a failure ends the test rather than leaving it waiting.
+class NextBox {
+public:
+    NextBox(QMessageBox::StandardButton answer, std::function<void(QMessageBox*)> check)
+    {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this, answer, check] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll_.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+            check(box);
+            seen_ = true;
+            if (QAbstractButton* button = box->button(answer))
+                button->click();
+            else
+                box->done(0);
+        });
+        poll_.start();
+    }
+    bool seen() const { return seen_; }
+
+private:
+    QTimer poll_;
+    bool seen_ = false;
+};
+
+struct Names {
+    QTemporaryDir maps, pictures;
+    QString picture = pictures.filePath(QStringLiteral("secret.png"));
+
+    Names() { test::markupNaming(picture); }
+    // Names that read /dev/zero or the picture (by its path, or by its name from the working folder).
+    QStringList all() const
+    {
+        return {QStringLiteral("<img src=%2Fdev%2Fzero width=50> z.radovudo"),
+                namingPicture(picture, QStringLiteral("p.radovudo")),
+                QStringLiteral("<img src=secret.png width=50> r.radovudo")};
+    }
+};
+
+// The working folder for names relative to it, while alive.
+struct WorkingFolder {
+    QString previous = QDir::currentPath();
+    explicit WorkingFolder(const QString& folder) { QDir::setCurrent(folder); }
+    ~WorkingFolder() { QDir::setCurrent(previous); }
+};
+
+} // namespace
+
+TEST(FilePanel, ASavePanelAsksItselfWhetherToReplaceAFileAndNamesItAsItIs)
+{
+    Names names;
+    test::FileOpens opens(names.picture);
+    WorkingFolder working(names.pictures.path());
+    for (const QString& name : names.all()) {
+        SCOPED_TRACE(name.toStdString());
+        writeFile(names.maps.filePath(name));
+        FilePanel panel(nullptr, QStringLiteral("Save As"), names.maps.path(), QStringLiteral("Maps (*.radovudo)"),
+                        FilePanel::AcceptSave);
+        panel.selectFile(name);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->text(), name);
+
+        // Return on the name: No, the default, keeps the panel up and the file as it was.
+        const auto asked = [&](QMessageBox* box) {
+            EXPECT_EQ(box->objectName(), QStringLiteral("replaceQuestion"));
+            EXPECT_TRUE(test::showsAsItIs(box, QStringLiteral("“%1” already exists.").arg(name)));
+            EXPECT_EQ(box->informativeText(), QStringLiteral("Do you want to replace it?"));
+            EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+            test::saveArtefact(box->grab().toImage(), QStringLiteral("file-panel-replace-question.png"));
+        };
+        NextBox no(QMessageBox::No, asked);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(no.seen());
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_TRUE(panel.chosenPath().isEmpty());
+
+        // Yes chooses the file.
+        NextBox yes(QMessageBox::Yes, asked);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(yes.seen());
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_EQ(panel.result(), QDialog::Accepted);
+        EXPECT_EQ(panel.chosenPath(), names.maps.filePath(name));
+    }
+    EXPECT_EQ(opens.count(), 0) << "the picture a name holds was read";
+}
+
+TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
+{
+    Names names;
+    test::FileOpens opens(names.picture);
+    WorkingFolder working(names.pictures.path());
+    for (const QString& name : names.all()) {
+        SCOPED_TRACE(name.toStdString());
+        writeFile(names.maps.filePath(name));
+        FilePanel panel(nullptr, QStringLiteral("Open"), names.maps.path(), QStringLiteral("Maps (*.radovudo)"),
+                        FilePanel::AcceptOpen);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+
+        // A name that is not there: Qt's "File not found".
+        const QString missing = QStringLiteral("gone ") + name;
+        edit->setText(missing);
+        NextBox notFound(QMessageBox::Ok, [&](QMessageBox* box) { EXPECT_TRUE(test::showsAsItIs(box, missing)); });
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(notFound.seen());
+
+        // Delete on the file chosen in the panel's list (the action its context menu offers for a file one may
+        // delete): Qt's confirmation, answered No.
+        auto* list = panel.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* remove = panel.findChild<QAction*>(QStringLiteral("qt_delete_action"));
+        ASSERT_TRUE(list && remove);
+        panel.selectFile(name);
+        EXPECT_EVENTUALLY(list->selectionModel()->hasSelection());
+        NextBox sure(QMessageBox::No, [&](QMessageBox* box) {
+            EXPECT_TRUE(test::showsAsItIs(box, name));
+            test::saveArtefact(box->grab().toImage(), QStringLiteral("file-panel-delete-question.png"));
+        });
+        remove->setEnabled(true);
+        remove->trigger();
+        EXPECT_TRUE(sure.seen());
+        EXPECT_TRUE(QFile::exists(names.maps.filePath(name)));
+    }
+    EXPECT_EQ(opens.count(), 0) << "the picture a name holds was read";
+}
