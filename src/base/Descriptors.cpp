@@ -37,4 +37,10 @@ bool readFully(int descriptor, char* into, std::size_t length)
     return true;
 }
 
+OwnedDescriptor::~OwnedDescriptor()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
 } // namespace velquine

@@ -14,4 +14,17 @@ bool writeFully(int descriptor, const char* bytes, std::size_t length);
 // Reads exactly length bytes. False at the end of the input before them, or on an error (errno says which).
 bool readFully(int descriptor, char* into, std::size_t length);
 
+// Closes the descriptor (when one was opened) as it goes.
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) { }
+    ~OwnedDescriptor();
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
 } // namespace velquine

@@ -68,6 +68,14 @@ void HeldKeys::begin()
     HeldKeys* held = instance(true);
     if (!held)
         return;
+    if (held->holding_ && held->ended_) {
+        // The hold of a wait that has ended still waits to give its keys: they go now where they can, else are
+        // dropped, and this wait's hold starts afresh.
+        if (held->ready())
+            held->deliver();
+        if (held->holding_)
+            held->stop();
+    }
     if (!held->holding_) { // a new hold: the window left gets the keyboard back without the user's turn
         held->turned_ = false;
         held->promised_ = false;

@@ -1,5 +1,7 @@
 #include "platform/BoundedFile.h"
 
+#include "base/Descriptors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -14,23 +16,6 @@
 namespace velquine {
 
 namespace {
-
-// Closes the descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) { }
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 // Whether the opened file lies in a file system of the kernel's own, whose files say they are regular and small
 // while they give what the kernel makes up.
@@ -115,7 +100,7 @@ BoundedFile::Read BoundedFile::read(const std::string& path, std::int64_t most, 
     do
         opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     while (opened < 0 && errno == EINTR);
-    const Descriptor file(opened);
+    const OwnedDescriptor file(opened);
     if (file.get() < 0)
         return ended(Outcome::unopenable, errno);
     if (const Kind kind = kindOf(file.get()); kind != Kind::regular) {

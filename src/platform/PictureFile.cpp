@@ -1,56 +1,19 @@
 #include "platform/PictureFile.h"
 
+#include "base/Descriptors.h"
+#include "platform/BoundedFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace velquine {
 
 namespace {
-
-// Closes the descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) { }
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-// Whether the opened file lies in a file system of the kernel's own, whose files say they are regular and small
-// while they give what the kernel makes up.
-bool ofTheKernel(int descriptor)
-{
-    struct statfs system{};
-    if (::fstatfs(descriptor, &system) != 0)
-        return true;
-    switch (static_cast<unsigned long>(system.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
 
 PictureFile::Read refusedFor(std::string reason)
 {
@@ -71,13 +34,13 @@ PictureFile::Read refusedAsTooLarge(std::int64_t most)
 PictureFile::Read PictureFile::read(const std::string& path, const std::function<bool()>& stop, std::int64_t most)
 {
     // Without blocking: opening a pipe no one writes to, or a device, would otherwise wait for ever.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return refusedFor(unreadable(errno));
     struct stat status{};
     if (::fstat(file.get(), &status) != 0)
         return refusedFor(unreadable(errno));
-    if (!S_ISREG(status.st_mode) || ofTheKernel(file.get()))
+    if (BoundedFile::kindOf(file.get()) != BoundedFile::Kind::regular)
         return refusedFor(notRegular());
     if (status.st_size > most)
         return refusedAsTooLarge(most);
