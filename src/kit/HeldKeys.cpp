@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include "kit/KeyPolicy.h"
+#include "kit/ProgressWindow.h"
 #include "platform/LongWork.h"
 #include "platform/RunLoop.h"
 #include "platform/StrayKeys.h"
@@ -22,6 +24,28 @@ bool isWithin(const QObject* object, const QWidget* window)
     if (object->isWidgetType())
         return static_cast<const QWidget*>(object)->window() == window;
     return object == window->windowHandle();
+}
+
+// The window of a widget, or the widget window of a platform window.
+QWidget* windowOf(QObject* object)
+{
+    if (object && object->isWidgetType())
+        return static_cast<QWidget*>(object)->window();
+    if (object && object->isWindowType())
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == object)
+                return window;
+    return nullptr;
+}
+
+// A shown window the user may type in: not a popup, a tool tip or the progress window of a wait.
+bool takesKeys(const QWidget* window)
+{
+    if (!window || !window->isVisible() || window == ProgressWindow::shownWindow())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen
+        && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 } // namespace
@@ -44,18 +68,37 @@ void HeldKeys::begin()
     HeldKeys* held = instance(true);
     if (!held)
         return;
+    if (held->holding_ && held->ended_) {
+        // The hold of a wait that has ended still waits to give its keys: they go now where they can, else are
+        // dropped, and this wait's hold starts afresh.
+        if (held->ready())
+            held->deliver();
+        if (held->holding_)
+            held->stop();
+    }
+    if (!held->holding_) { // a new hold: the window left gets the keyboard back without the user's turn
+        held->turned_ = false;
+        held->promised_ = false;
+        held->window_ = nullptr;
+        held->made_ = nullptr;
+        held->active_ = QApplication::activeWindow();
+    }
     held->holding_ = true;
     held->ended_ = false;
     held->forwarding_ = false;
     // First among the application's filters; an offering wait's own filter, put before it, hands it what it drops.
     qApp->installEventFilter(held);
-    LongWork::setKeyHolder([held](QObject*, QEvent* event) { held->hold(event); });
+    LongWork::setKeyHolder([held](QObject* target, QEvent* event) { held->dropped(target, event); });
     StrayKeys::catchThem(true);
 }
 
 void HeldKeys::deliverTo(QWidget* window)
 {
-    if (HeldKeys* held = instance(false); held && held->holding_)
+    HeldKeys* held = instance(false);
+    if (!held || !held->holding_)
+        return;
+    held->made_ = window;
+    if (!held->turned_)
         held->window_ = window;
 }
 
@@ -67,7 +110,7 @@ void HeldKeys::end()
     held->ended_ = true;
     if (!held->window_)
         held->stop();
-    else if (held->window_->isActiveWindow())
+    else if (held->ready())
         RunLoop::post([held = QPointer<HeldKeys>(held)] {
             if (held)
                 held->deliver();
@@ -88,11 +131,24 @@ bool HeldKeys::holding()
     return held && held->holding_;
 }
 
+bool HeldKeys::turnedAway()
+{
+    const HeldKeys* held = instance(false);
+    return held && (held->holding_ || held->forwarding_) && held->turned_;
+}
+
+bool HeldKeys::ready() const
+{
+    if (!window_)
+        return false;
+    return turned_ ? !LongWork::busy() : ended_ && window_->isActiveWindow();
+}
+
 bool HeldKeys::hold(QEvent* event)
 {
     if (!holding_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous())
         return false;
-    if (ended_ && !window_) { // the window went before it had the keyboard
+    if ((ended_ || turned_) && !window_) { // the window went before it had the keyboard
         stop();
         return false;
     }
@@ -101,6 +157,16 @@ bool HeldKeys::hold(QEvent* event)
         return false;
     keys_.push_back(Key::of(*key));
     return true;
+}
+
+void HeldKeys::dropped(QObject* target, QEvent* event)
+{
+    if (!holding_)
+        return;
+    if (QWidget* window = turnedTo(target, event))
+        turnTo(window);
+    else
+        hold(event);
 }
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
@@ -113,41 +179,82 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         // The window has the keyboard: the keys held go first, and this one follows as any key does.
-        if (event->spontaneous() && ended_ && window_ && window_->isActiveWindow()) {
+        if (event->spontaneous() && ready()) {
             deliver();
             return forwarding_ && forward(watched, event);
         }
         return hold(event);
     case QEvent::WindowActivate:
-        if (ended_ && window_ && watched == window_)
+    case QEvent::MouseButtonPress:
+        if (QWidget* window = turnedTo(watched, event))
+            turnTo(window);
+        else if (event->type() == QEvent::WindowActivate && (ended_ || turned_) && window_ && watched == window_)
             RunLoop::post([held = QPointer<HeldKeys>(this)] {
                 if (held)
                     held->deliver();
             });
-        return false;
-    case QEvent::MouseButtonPress:
-        // The user turned to another window before this one had the keyboard: the keys are not for it.
-        if (ended_ && event->spontaneous() && !isWithin(watched, window_))
-            stop();
         return false;
     default:
         return false;
     }
 }
 
+QWidget* HeldKeys::turnedTo(QObject* watched, const QEvent* event)
+{
+    QWidget* window = nullptr;
+    if (event->type() == QEvent::MouseButtonPress && event->spontaneous()) {
+        window = windowOf(watched);
+    } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()
+               && static_cast<QWidget*>(watched)->isWindow()) {
+        window = static_cast<QWidget*>(watched);
+        const QPointer<QWidget> before = std::exchange(active_, window);
+        if (turned_ && window == made_ && promised_) {
+            // The keyboard promised before the turn: back to the window turned to.
+            promised_ = false;
+            if (window_)
+                window_->activateWindow();
+            return nullptr;
+        }
+        // The user left a window still shown; not the one left for a panel or a progress window that closed. Until
+        // the user turns, the program gives the window made the keyboard itself.
+        if (!before || before == window || !takesKeys(before) || (!turned_ && window == made_))
+            return nullptr;
+    }
+    const bool kept = std::any_of(kept_.begin(), kept_.end(), [window](const QPointer<QObject>& object) {
+        return object && object == window;
+    });
+    if (!takesKeys(window) || window == window_ || kept)
+        return nullptr;
+    return window;
+}
+
+void HeldKeys::turnTo(QWidget* window)
+{
+    // The keys typed before the turn are never split between two windows.
+    keys_.clear();
+    // The window made was asked to take the keyboard, and the window system may give it after this turn.
+    promised_ = made_ && made_->isVisible() && !made_->isActiveWindow();
+    window_ = window;
+    turned_ = true;
+    if (!window->isActiveWindow())
+        window->activateWindow();
+}
+
 void HeldKeys::deliver()
 {
-    if (!holding_ || !ended_)
+    if (!holding_ || (turned_ ? LongWork::busy() : !ended_))
         return;
-    // The keys held, and those that came meanwhile, in order; each after what the one before posted.
-    for (std::size_t i = 0; i < keys_.size() && window_; ++i) {
+    // The keys held, and those that came meanwhile, in order; each after what the one before posted. Taken out
+    // first: a call run before a key (the one posted to give them, too) finds none left to give.
+    const std::vector<Key> keys = std::exchange(keys_, {});
+    for (const Key& key : keys) {
         RunLoop::runQueued();
         if (!window_)
             break;
         QWidget* target = QApplication::focusWidget();
         if (!target || target->window() != window_)
             target = window_->focusWidget() ? window_->focusWidget() : window_.data();
-        keys_[i].sendTo(target);
+        key.sendTo(target);
     }
     // The X server sends keys to the window it last gave the keyboard until it moves it here, which may come
     // after the toolkit counts this window active: those still come, and are sent on here (forward).
@@ -162,13 +269,21 @@ void HeldKeys::deliver()
 
 bool HeldKeys::forward(QObject* watched, QEvent* event)
 {
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    const bool turned = event->type() == QEvent::WindowActivate && !isWithin(watched, window_);
-    if (!event->spontaneous() || (!key && !turned && event->type() != QEvent::MouseButtonPress))
+    if (event->type() == QEvent::WindowActivate) {
+        // Another window made active after this one: the user turned to it (the keyboard promised to the window
+        // made, which turnedTo gives back, is no turn).
+        if (turned_ ? turnedTo(watched, event) != nullptr : !isWithin(watched, window_))
+            stop();
         return false;
-    // A key that comes here itself (the X server has moved the keyboard), a click anywhere, another window made
-    // active after this one, a command key: the user's own from now on.
+    }
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (!event->spontaneous() || (!key && event->type() != QEvent::MouseButtonPress))
+        return false;
     const auto* typed = key ? static_cast<const QKeyEvent*>(event) : nullptr;
+    if (typed && promised_ && isWithin(watched, window_))
+        return false; // here, but the window made may still take the keyboard
+    // A key that comes here itself (the X server has moved the keyboard), a click anywhere, a command key: the
+    // user's own from now on.
     if (!window_ || !typed || isWithin(watched, window_) || !KeyPolicy::isReservedKey(typed->keyCombination())) {
         stop();
         return false;
@@ -193,8 +308,12 @@ void HeldKeys::stop()
     holding_ = false;
     forwarding_ = false;
     ended_ = false;
+    turned_ = false;
+    promised_ = false;
     keys_.clear();
     window_ = nullptr;
+    made_ = nullptr;
+    active_ = nullptr;
     LongWork::setKeyHolder({});
     StrayKeys::catchThem(false);
     qApp->removeEventFilter(this);

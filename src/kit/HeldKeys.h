@@ -8,8 +8,16 @@
 // opens the new child's title editor on the next turn), and the keys typed meanwhile follow them, so do those the X
 // server still sends to other windows of ours (the window left, the panel kept by keepWhileHolding, a popup the
 // toolkit already let go: StrayKeys) until it gives this one the keyboard: a key comes here, the user clicks or
-// turns to another window. They are dropped when no window was named, when it goes, or when the user clicks into
-// another window first.
+// turns to another window. They are dropped when no window was named or when it goes.
+//
+// The user may turn to another window of ours before the window made has the keys: a click into it (during the
+// wait too, which drops the click itself), or another window made active while the one the user worked in stays
+// shown (Alt+Tab; not the window left for a panel that closed). The keys held until then are dropped, never
+// split between two windows, and those typed from then on are that window's, whole: held while a wait drops
+// them and given to it once none is under way, and those the X server sends to another window of ours (the
+// window made, which may still be given the keyboard it was promised before the turn: the keyboard then goes
+// back to the window turned to) follow them until the user clicks or turns again. The window made then shows
+// without taking the keyboard (turnedAway()).
 //
 // Command keys (Ctrl+Q, Ctrl+W, …) are never held: they act, or the wait drops them, as before.
 
@@ -35,6 +43,9 @@ public:
     static void keepWhileHolding(QObject* object);
     // Whether keys are held now (for tests).
     static bool holding();
+    // Whether the user turned to another window while the keys were held for the one being made: that one is
+    // shown without taking the keyboard.
+    static bool turnedAway();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +67,15 @@ private:
     static HeldKeys* instance(bool make);
     // Keeps the key when it is one to hold; true when it did.
     bool hold(QEvent* event);
+    // Input a wait drops: a click turns to its window, a key is held.
+    void dropped(QObject* target, QEvent* event);
+    // Whether the keys held go now: to the window made once it is active and its work has ended, to the window
+    // turned to once no wait is under way.
+    bool ready() const;
+    // The window the user turns to with the click or activation, or null.
+    QWidget* turnedTo(QObject* watched, const QEvent* event);
+    // The keys are the window's from now on.
+    void turnTo(QWidget* window);
     // Gives the keys held to the window, now active, and stops holding.
     void deliver();
     // Once the keys held are given: a key the X server still sends to another window of ours goes to this one.
@@ -65,7 +85,11 @@ private:
     bool holding_ = false;
     bool ended_ = false;
     bool forwarding_ = false; // the keys held given: those still sent to other windows follow them
+    bool turned_ = false;     // window_ is the one the user turned to: deliverTo() names no other
+    bool promised_ = false;   // the window made was asked to take the keyboard before the turn, and may still get it
     QPointer<QWidget> window_;
+    QPointer<QWidget> made_;   // the window made for the keys, once named
+    QPointer<QWidget> active_; // the window of ours made active last
     std::vector<QPointer<QObject>> kept_;
     std::vector<Key> keys_;
 };

@@ -1,6 +1,9 @@
 // Keys typed while a window is made for them, where the X server sends some of them to a window the toolkit has
 // already let go of (as it does to a file panel's closed completion popup that held the keyboard): on a real X
-// server, with a window of our own that the toolkit never knew standing for that one.
+// server, with a window of our own that the toolkit never knew standing for that one. Then, under a window manager
+// (Openbox) and typed on the display, the user's turn to another window while the keys are held: a click or
+// another window made active, during a wait or after it; command keys; a key typed in the window made before it was
+// given the keys held.
 
 #include <gtest/gtest.h>
 
@@ -8,13 +11,21 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "kit/HeldKeys.h"
+#include "platform/LongWork.h"
+#include "platform/RunLoop.h"
+#include "support/ExternalTools.h"
 #include "support/QtWait.h"
+#include "support/WindowManager.h"
 
 using namespace velquine;
 
@@ -89,8 +100,7 @@ private:
 TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWindow)
 {
     UnknownWindow gone;
-    if (!gone.made())
-        GTEST_SKIP() << "needs an X server";
+    VQ_REQUIRE_TOOL(gone.made(), "An X server");
     QLineEdit front;
     front.setWindowTitle(QStringLiteral("Front"));
     front.show();
@@ -116,4 +126,232 @@ TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWin
     QTest::keyClick(front.windowHandle(), 'c');
     EXPECT_EQ(front.text().toStdString(), "c");
     EXPECT_EQ(opened.text().toStdString(), "ab");
+}
+
+namespace {
+
+using velquine::testing::WindowManager;
+using velquine::testing::xdotool;
+
+// A line of text in a window of its own, named for the keys that reach it.
+class TextWindow : public QLineEdit {
+public:
+    explicit TextWindow(const char* name)
+    {
+        setObjectName(QString::fromLatin1(name));
+        setWindowTitle(objectName());
+        resize(320, 60);
+    }
+    std::string typed() const { return text().toStdString(); }
+    std::string id() const { return std::to_string(winId()); }
+};
+
+// Shows the window and waits until the window manager has given it the keyboard.
+bool shownActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window, 20000);
+}
+
+// The keys released on the display as they reach the program, each with the name of the window the X server sent
+// it to; seen ahead of the filters installed before it, a wait's among them.
+class KeysReached : public QObject {
+public:
+    KeysReached() { qApp->installEventFilter(this); }
+    std::vector<std::string> windows;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && event->spontaneous() && watched->isWindowType())
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->windowHandle() == watched)
+                    windows.push_back(window->objectName().toStdString());
+        return false;
+    }
+};
+
+// Types the keys (xdotool's names) wherever the X server sends them, as a keyboard does; the names of the windows
+// they reached, once all have (30 s at most).
+std::vector<std::string> typedOnTheDisplay(const QStringList& keys)
+{
+    KeysReached reached;
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reached.windows.size() >= std::size_t(keys.size()); }, 30000))
+        << keys.join(u' ').toStdString();
+    return reached.windows;
+}
+
+// A left click in the window, through the display: the window manager sees it too. Returns once the program has it.
+void clickOnTheDisplay(const QWidget& window)
+{
+    bool pressed = false;
+    struct Presses : QObject {
+        bool* pressed;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *pressed = *pressed || (event->type() == QEvent::MouseButtonPress && event->spontaneous());
+            return false;
+        }
+    } presses;
+    presses.pressed = &pressed;
+    qApp->installEventFilter(&presses);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window.winId()),
+             QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed; }, 30000)) << "the click did not come";
+    qApp->removeEventFilter(&presses);
+}
+
+// The steps run while a wait that offers a cancel, as an open's does, drops the user's input; it ends after them.
+void duringAWait(const std::function<void()>& steps)
+{
+    std::atomic<bool> done = false;
+    QTimer::singleShot(0, [&] {
+        steps();
+        done = true;
+    });
+    LongWork::wait("Opening", [&] {
+        for (int i = 0; i < 6000 && !done; ++i) // bounded: 60 s
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }, LongWork::Offer{[] {}, {}});
+}
+
+// The window made for the keys held, shown as the program shows it: taking the keyboard, unless the user turned
+// to another window meanwhile.
+void showMade(TextWindow& made)
+{
+    HeldKeys::deliverTo(&made);
+    const bool turnedAway = HeldKeys::turnedAway();
+    made.setAttribute(Qt::WA_ShowWithoutActivating, turnedAway);
+    made.show();
+    if (!turnedAway)
+        made.activateWindow();
+}
+
+} // namespace
+
+// During an open's wait, a key typed in the first window, then a click into it, then more keys: the keys typed
+// after the click are the first window's, whole, once the wait is over; the window made gets none of them, nor
+// the keyboard.
+TEST(HeldKeys, UnderAWindowManagerAClickDuringTheWaitTakesTheKeysTypedAfterItToTheWindowClicked)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow first("First");
+    ASSERT_TRUE(shownActive(first));
+    HeldKeys::begin();
+    duringAWait([&] {
+        EXPECT_EQ(typedOnTheDisplay({QStringLiteral("a")}), std::vector<std::string>{"First"});
+        clickOnTheDisplay(first);
+        EXPECT_EQ(typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")}), std::vector<std::string>(2, "First"));
+    });
+    EXPECT_EQ(first.typed(), "") << "a key reached a window while the wait dropped it";
+    TextWindow made("Made");
+    showMade(made);
+    HeldKeys::end();
+    EXPECT_EVENTUALLY_EQ(first.typed(), "bc");
+    EXPECT_EQ(typedOnTheDisplay({QStringLiteral("d")}), std::vector<std::string>{"First"});
+    EXPECT_EQ(first.typed(), "bcd");
+    EXPECT_EQ(made.typed(), "");
+    EXPECT_EQ(WindowManager::activeWindow().toStdString(), first.id());
+    EXPECT_EVENTUALLY(!HeldKeys::holding());
+}
+
+// The window made was asked to take the keyboard, and the user clicks into the first window before the window
+// manager gives it: when it does, the keyboard goes back to the first window, and the keys typed there after the
+// click are its own, whole.
+TEST(HeldKeys, UnderAWindowManagerAClickBeforeTheWindowMadeHasTheKeyboardKeepsTheKeysInTheWindowClicked)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow first("First");
+    ASSERT_TRUE(shownActive(first));
+    HeldKeys::begin();
+    EXPECT_EQ(typedOnTheDisplay({QStringLiteral("a")}), std::vector<std::string>{"First"});
+    TextWindow made("Made");
+    HeldKeys::deliverTo(&made);
+    made.setAttribute(Qt::WA_ShowWithoutActivating); // the window manager has not given it the keyboard yet
+    made.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made, 20000));
+    HeldKeys::end();
+    clickOnTheDisplay(first);
+    // Given the keyboard late, as a window manager may, it hands it back.
+    made.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.isActiveWindow(); }, 20000)) << "never given the keyboard";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&first, 20000)) << "the keyboard stayed with the window made";
+    typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")});
+    EXPECT_EVENTUALLY_EQ(first.typed(), "bc");
+    EXPECT_EQ(made.typed(), "");
+    EXPECT_EQ(WindowManager::activeWindow().toStdString(), first.id());
+}
+
+// During an open's wait, another window made active without a click (as Alt+Tab does): the keys typed there are its
+// own once the wait is over, and the window made shows without taking them.
+TEST(HeldKeys, UnderAWindowManagerAnotherWindowMadeActiveDuringTheWaitTakesTheKeysTypedThere)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow other("Other");
+    ASSERT_TRUE(shownActive(other));
+    TextWindow first("First");
+    ASSERT_TRUE(shownActive(first));
+    HeldKeys::begin();
+    duringAWait([&] {
+        EXPECT_EQ(typedOnTheDisplay({QStringLiteral("a")}), std::vector<std::string>{"First"});
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromStdString(other.id())});
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other, 20000));
+        EXPECT_EQ(typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")}), std::vector<std::string>(2, "Other"));
+    });
+    TextWindow made("Made");
+    showMade(made);
+    HeldKeys::end();
+    EXPECT_EVENTUALLY_EQ(other.typed(), "bc");
+    EXPECT_EQ(typedOnTheDisplay({QStringLiteral("d")}), std::vector<std::string>{"Other"});
+    EXPECT_EQ(other.typed(), "bcd");
+    EXPECT_EQ(first.typed(), "");
+    EXPECT_EQ(made.typed(), "");
+}
+
+// While keys are held, a command key typed in the first window acts there, at once (select all); the keys around
+// it go to the window made.
+TEST(HeldKeys, UnderAWindowManagerACommandKeyActsWhereItIsTypedWhileKeysAreHeld)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow first("First");
+    first.setText(QStringLiteral("xy"));
+    first.deselect();
+    ASSERT_TRUE(shownActive(first));
+    HeldKeys::begin();
+    typedOnTheDisplay({QStringLiteral("a"), QStringLiteral("ctrl+a"), QStringLiteral("b")});
+    EXPECT_EQ(first.selectedText().toStdString(), "xy") << "the command key was held";
+    TextWindow made("Made");
+    showMade(made);
+    HeldKeys::end();
+    EXPECT_EVENTUALLY_EQ(made.typed(), "ab");
+    EXPECT_EQ(first.typed(), "xy");
+}
+
+// A key that reaches the window made once it is active, before the call that gives it the keys held has run: the
+// keys held go first, and a command key after it acts after them (select all, then a letter typed over all).
+TEST(HeldKeys, UnderAWindowManagerAKeyTypedInTheWindowMadeBeforeTheHeldKeysAreGivenFollowsThem)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow first("First");
+    ASSERT_TRUE(shownActive(first));
+    HeldKeys::begin();
+    typedOnTheDisplay({QStringLiteral("a")});
+    TextWindow made("Made");
+    HeldKeys::deliverTo(&made);
+    ASSERT_TRUE(shownActive(made));
+    HeldKeys::end(); // the keys held go on the next turn of the loop; these come first, each as the X server sends it
+    QTest::keyClick(&made, 'b');
+    QTest::keyClick(&made, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&made, 'c');
+    EXPECT_EQ(made.typed(), "c");
+    RunLoop::drain();
+    EXPECT_EQ(made.typed(), "c");
+    EXPECT_EQ(first.typed(), "");
 }
