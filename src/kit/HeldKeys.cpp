@@ -276,6 +276,14 @@ bool HeldKeys::forward(QObject* watched, QEvent* event)
             stop();
         return false;
     }
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        // A window shown since (a panel, a dialog) is where the user types next: the X server never sent it a key
+        // meant for the window the keys went to.
+        auto* shown = static_cast<QWidget*>(watched);
+        if (shown->isWindow() && shown != window_ && shown != made_ && takesKeys(shown))
+            stop();
+        return false;
+    }
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!event->spontaneous() || (!key && event->type() != QEvent::MouseButtonPress))
         return false;

@@ -128,6 +128,32 @@ TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWin
     EXPECT_EQ(opened.text().toStdString(), "ab");
 }
 
+// While the keys the window system still sends to the window left follow the keys given, a window shown since (a
+// panel opened from the map) takes the keys typed in it: none goes to the map.
+TEST(HeldKeys, AWindowShownAfterTheKeysWereGivenKeepsTheKeysTypedInIt)
+{
+    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
+    QLineEdit front;
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    HeldKeys::begin();
+    QLineEdit opened;
+    HeldKeys::deliverTo(&opened);
+    opened.show();
+    opened.activateWindow();
+    HeldKeys::end();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+    EXPECT_EVENTUALLY(!HeldKeys::holding());
+    QLineEdit panel;
+    panel.show();
+    QTest::keyClick(panel.windowHandle(), 'p');
+    QTest::keyClick(front.windowHandle(), 'f');
+    EXPECT_EQ(panel.text().toStdString(), "p");
+    EXPECT_EQ(front.text().toStdString(), "f");
+    EXPECT_EQ(opened.text().toStdString(), "");
+}
+
 namespace {
 
 using velquine::testing::WindowManager;

@@ -51,7 +51,8 @@ QByteArray bytesOf(const QString& path)
 
 // Under a window manager, with a map in front, Ctrl+O of a big map; while it opens, a click into the first map,
 // then Tab and a title typed a letter at a time, and Return: the title is saved whole as a new child in the map
-// clicked, the opened map gets none of it and keeps its file, and no other title changes.
+// clicked, the opened map gets none of it and keeps its file, and no other title changes. Then a smaller map, whose
+// window shows first: a click on its root, and the title typed the same way is saved whole there.
 TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleTypedAfterIt)
 {
     WindowManager manager;
@@ -74,7 +75,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
     app.start({front});
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
     ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
-    for (const int count : {200000}) {
+    for (const int count : {200000, 50000}) {
         const QString big = home.filePath(QStringLiteral("Big%1.radovudo").arg(count));
         writeBigMap(big, count);
         const QByteArray bigBytes = bytesOf(big);
@@ -88,13 +89,16 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         // The big map's open shows its progress window; the smaller one's window comes first.
         const QString shown = app.waitForWindow(count == 200000 ? QStringLiteral("Velquine") : QFileInfo(big).fileName());
         ASSERT_FALSE(shown.isEmpty()) << app.output().toStdString();
-        RunningApp::click(frontWindow, 40, 140); // on the canvas, clear of the progress window in the middle
+        if (count == 200000)
+            RunningApp::click(frontWindow, 40, 140); // on the canvas, clear of the progress window in the middle
+        else
+            RunningApp::click(shown, 285, 91); // on the opened map's root
         QStringList keys{QStringLiteral("Tab")};
         for (const char letter : title)
             keys << (letter == ' ' ? QStringLiteral("space") : QString(QChar(letter)));
         xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
         RunningApp::typeKeys({QStringLiteral("Return")});
-        // The smaller map may have taken the title: its window is then marked edited until it is saved.
+        // The smaller map takes the title: its window is then marked edited until it is saved.
         QString opened = app.waitForWindow(QFileInfo(big).fileName() + (count == 200000 ? "" : "*"));
         if (opened.isEmpty())
             opened = app.waitForWindow(QFileInfo(big).fileName());
@@ -105,10 +109,11 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
             EXPECT_TRUE(within(30000, [&] { return savedIn(front); })) << "not saved whole in the map clicked";
             EXPECT_EQ(bytesOf(big), bigBytes) << "the opened map changed";
         } else {
-            EXPECT_TRUE(within(30000, [&] { return savedIn(front) || savedIn(big); })) << "saved whole in neither map";
+            EXPECT_TRUE(within(30000, [&] { return savedIn(big); })) << "not saved whole in the map clicked";
         }
         auto changed = titlesOf(front);
-        std::erase_if(changed, [&](const auto& node) { return node.first == title; });
+        if (count == 200000)
+            std::erase_if(changed, [&](const auto& node) { return node.first == title; });
         EXPECT_EQ(changed, frontTitles) << "another title of the first map changed";
         RunningApp::keys(opened, {QStringLiteral("ctrl+w")});
         ASSERT_TRUE(app.waitForWindowGone(QFileInfo(big).fileName())) << app.output().toStdString();
