@@ -148,7 +148,7 @@ bool HeldKeys::hold(QEvent* event)
 {
     if (!holding_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous())
         return false;
-    if ((ended_ || turned_) && !window_) { // the window went before it had the keyboard
+    if (windowGone()) {
         stop();
         return false;
     }
@@ -163,18 +163,50 @@ void HeldKeys::dropped(QObject* target, QEvent* event)
 {
     if (!holding_)
         return;
+    if (windowGone()) {
+        stop();
+        return;
+    }
     if (QWidget* window = turnedTo(target, event))
         turnTo(window);
     else
         hold(event);
 }
 
+bool HeldKeys::isKept(const QObject* object) const
+{
+    return std::any_of(kept_.begin(), kept_.end(), [object](const QPointer<QObject>& kept) { return kept == object; });
+}
+
+bool HeldKeys::isNewWindow(QObject* watched, const QEvent* event) const
+{
+    // A window shown once the window for the keys was named (a panel, a dialog, a report) is where the user types
+    // next: the X server never sent it a key meant for that window.
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto* shown = static_cast<QWidget*>(watched);
+    return shown->isWindow() && shown != window_ && shown != made_ && !isKept(shown) && takesKeys(shown);
+}
+
+bool HeldKeys::windowGone() const
+{
+    return (ended_ || turned_) && (!window_ || !window_->isVisible());
+}
+
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((holding_ || forwarding_) && windowGone()) { // closed before it had the keyboard, or since: nothing follows
+        stop();
+        return false;
+    }
     if (forwarding_)
         return forward(watched, event);
     if (!holding_)
         return false;
+    if (ended_ && isNewWindow(watched, event)) { // the keys typed so far are neither for it nor, now, for the map
+        stop();
+        return false;
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -220,10 +252,7 @@ QWidget* HeldKeys::turnedTo(QObject* watched, const QEvent* event)
         if (!before || before == window || !takesKeys(before) || (!turned_ && window == made_))
             return nullptr;
     }
-    const bool kept = std::any_of(kept_.begin(), kept_.end(), [window](const QPointer<QObject>& object) {
-        return object && object == window;
-    });
-    if (!takesKeys(window) || window == window_ || kept)
+    if (!takesKeys(window) || window == window_ || isKept(window))
         return nullptr;
     return window;
 }
@@ -276,12 +305,8 @@ bool HeldKeys::forward(QObject* watched, QEvent* event)
             stop();
         return false;
     }
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        // A window shown since (a panel, a dialog) is where the user types next: the X server never sent it a key
-        // meant for the window the keys went to.
-        auto* shown = static_cast<QWidget*>(watched);
-        if (shown->isWindow() && shown != window_ && shown != made_ && takesKeys(shown))
-            stop();
+    if (isNewWindow(watched, event)) {
+        stop();
         return false;
     }
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;

@@ -69,6 +69,12 @@ private:
     bool hold(QEvent* event);
     // Input a wait drops: a click turns to its window, a key is held.
     void dropped(QObject* target, QEvent* event);
+    // Whether the object is one kept while holding (keepWhileHolding).
+    bool isKept(const QObject* object) const;
+    // Whether the event shows a window the user may type in other than those the keys are held for.
+    bool isNewWindow(QObject* watched, const QEvent* event) const;
+    // Whether the window the keys are for, once the work has ended or the user turned to it, is closed.
+    bool windowGone() const;
     // Whether the keys held go now: to the window made once it is active and its work has ended, to the window
     // turned to once no wait is under way.
     bool ready() const;

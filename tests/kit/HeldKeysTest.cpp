@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <thread>
 
 #include "kit/HeldKeys.h"
@@ -25,7 +24,9 @@
 #include "platform/RunLoop.h"
 #include "support/ExternalTools.h"
 #include "support/QtWait.h"
+#include "support/DisplayKeys.h"
 #include "support/WindowManager.h"
+#include "support/XKeys.h"
 
 using namespace velquine;
 
@@ -42,10 +43,9 @@ public:
         if (!connection_)
             return;
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        root_ = screen->root;
         id_ = xcb_generate_id(connection_);
         const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, root_, 0, 0, 10, 10, 0,
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, 10, 10, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection_);
     }
@@ -58,40 +58,10 @@ public:
     }
     bool made() const { return connection_ != nullptr; }
     // A press and a release of the key that types the lower-case letter.
-    void type(char letter)
-    {
-        for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
-            xcb_key_press_event_t event{};
-            event.response_type = type;
-            event.detail = keycodeOf(letter);
-            event.time = XCB_CURRENT_TIME;
-            event.root = root_;
-            event.event = id_;
-            event.same_screen = 1;
-            xcb_send_event(connection_, 0, id_, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
-                           reinterpret_cast<const char*>(&event));
-        }
-        xcb_flush(connection_);
-    }
+    void type(char letter) { velquine::testing::XKeys().type(id_, {xcb_keysym_t(letter)}); }
 
 private:
-    xcb_keycode_t keycodeOf(char letter) const
-    {
-        const xcb_setup_t* setup = xcb_get_setup(connection_);
-        const uint8_t count = setup->max_keycode - setup->min_keycode + 1;
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
-            xcb_get_keyboard_mapping_reply(connection_,
-                                           xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr),
-            &std::free);
-        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        for (int code = 0; code < count; ++code)
-            if (symbols[code * mapping->keysyms_per_keycode] == xcb_keysym_t(letter))
-                return xcb_keycode_t(setup->min_keycode + code);
-        return 0;
-    }
-
     xcb_connection_t* connection_ = nullptr;
-    xcb_window_t root_ = 0;
     xcb_window_t id_ = 0;
 };
 
@@ -154,9 +124,57 @@ TEST(HeldKeys, AWindowShownAfterTheKeysWereGivenKeepsTheKeysTypedInIt)
     EXPECT_EQ(opened.text().toStdString(), "");
 }
 
+// A window of ours shown once the map's window is made but before it has the keyboard (a report, a panel): the keys
+// held so far are dropped, and those typed in that window are its own.
+TEST(HeldKeys, AWindowShownBeforeTheWindowMadeHasTheKeyboardEndsTheHold)
+{
+    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
+    QLineEdit front;
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    HeldKeys::begin();
+    QLineEdit opened;
+    HeldKeys::deliverTo(&opened);
+    opened.show();
+    HeldKeys::end();
+    QTest::keyClick(front.windowHandle(), 'a');
+    QLineEdit panel;
+    panel.show();
+    EXPECT_FALSE(HeldKeys::holding());
+    QTest::keyClick(panel.windowHandle(), 'p');
+    opened.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+    QTest::qWait(50);
+    EXPECT_EQ(panel.text().toStdString(), "p");
+    EXPECT_EQ(opened.text().toStdString(), "");
+}
+
+// The window the keys were held for closes before it has the keyboard: the hold ends at the next input, and what
+// the user does next in another window is that window's own.
+TEST(HeldKeys, AHoldWhoseWindowClosedBeforeItHadTheKeyboardEndsAtTheNextInput)
+{
+    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
+    QLineEdit front;
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    HeldKeys::begin();
+    QLineEdit opened;
+    HeldKeys::deliverTo(&opened);
+    opened.show();
+    HeldKeys::end();
+    opened.close();
+    QTest::mouseClick(&front, Qt::LeftButton);
+    EXPECT_FALSE(HeldKeys::holding());
+    QTest::keyClick(front.windowHandle(), 'x');
+    EXPECT_EQ(front.text().toStdString(), "x");
+}
+
 namespace {
 
 using velquine::testing::WindowManager;
+using velquine::testing::typedOnTheDisplay;
 using velquine::testing::xdotool;
 
 // A line of text in a window of its own, named for the keys that reach it.
@@ -178,35 +196,6 @@ bool shownActive(QWidget& window)
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window, 20000);
-}
-
-// The keys released on the display as they reach the program, each with the name of the window the X server sent
-// it to; seen ahead of the filters installed before it, a wait's among them.
-class KeysReached : public QObject {
-public:
-    KeysReached() { qApp->installEventFilter(this); }
-    std::vector<std::string> windows;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyRelease && event->spontaneous() && watched->isWindowType())
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->windowHandle() == watched)
-                    windows.push_back(window->objectName().toStdString());
-        return false;
-    }
-};
-
-// Types the keys (xdotool's names) wherever the X server sends them, as a keyboard does; the names of the windows
-// they reached, once all have (30 s at most).
-std::vector<std::string> typedOnTheDisplay(const QStringList& keys)
-{
-    KeysReached reached;
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reached.windows.size() >= std::size_t(keys.size()); }, 30000))
-        << keys.join(u' ').toStdString();
-    return reached.windows;
 }
 
 // A left click in the window, through the display: the window manager sees it too. Returns once the program has it.

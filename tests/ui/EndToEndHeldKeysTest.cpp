@@ -60,17 +60,6 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
     QTemporaryDir home;
     const QString front = home.filePath(QStringLiteral("Front.radovudo"));
     writeSmallMap(front);
-    const auto titlesOf = [](const QString& map) {
-        std::vector<std::pair<std::string, std::string>> titles; // each node's title and its parent's
-        const std::vector<Node> nodes = nodesOfFile(map);
-        for (const Node& node : nodes) {
-            const auto parent = std::find_if(nodes.begin(), nodes.end(),
-                                             [&](const Node& other) { return node.parentUID == other.uid; });
-            titles.emplace_back(node.title, parent == nodes.end() ? "" : parent->title);
-        }
-        std::sort(titles.begin(), titles.end());
-        return titles;
-    };
     RunningApp app(home.path());
     app.start({front});
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
@@ -79,7 +68,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         const QString big = home.filePath(QStringLiteral("Big%1.radovudo").arg(count));
         writeBigMap(big, count);
         const QByteArray bigBytes = bytesOf(big);
-        const auto frontTitles = titlesOf(front);
+        const auto frontTitles = titlesWithParentsOf(front);
         const std::string title = "Zk typed while waiting " + std::to_string(count);
         RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
         const QString panel = app.waitForWindow(QStringLiteral("Open"));
@@ -111,7 +100,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         } else {
             EXPECT_TRUE(within(30000, [&] { return savedIn(big); })) << "not saved whole in the map clicked";
         }
-        auto changed = titlesOf(front);
+        auto changed = titlesWithParentsOf(front);
         if (count == 200000)
             std::erase_if(changed, [&](const auto& node) { return node.first == title; });
         EXPECT_EQ(changed, frontTitles) << "another title of the first map changed";

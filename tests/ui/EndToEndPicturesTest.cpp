@@ -261,18 +261,7 @@ TEST(EndToEnd, ATitleTypedAtOnceAfterAnOpenIsTheOpenedMapsNewChild)
     writeSmallMap(front);
     writeMapOfPictures(refused, std::vector<QByteArray>(3, QByteArray("no picture")), {}, true);
     writeMapOfPictures(plain, {}, {}, true);
-    const auto titlesOf = [](const QString& map) {
-        std::vector<std::pair<std::string, std::string>> titles; // each node's title and its parent's
-        const std::vector<Node> nodes = nodesOfFile(map);
-        for (const Node& node : nodes) {
-            const auto parent = std::find_if(nodes.begin(), nodes.end(),
-                                             [&](const Node& other) { return node.parentUID == other.uid; });
-            titles.emplace_back(node.title, parent == nodes.end() ? "" : parent->title);
-        }
-        std::sort(titles.begin(), titles.end());
-        return titles;
-    };
-    const auto frontTitles = titlesOf(front);
+    const auto frontTitles = titlesWithParentsOf(front);
     RunningApp app(home.path());
     app.start({front});
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
@@ -281,7 +270,7 @@ TEST(EndToEnd, ATitleTypedAtOnceAfterAnOpenIsTheOpenedMapsNewChild)
     for (const QChar letter : QStringLiteral("yped at once"))
         title << (letter == u' ' ? QStringLiteral("space") : QString(letter));
     for (const QString& map : {refused, plain}) {
-        auto expected = titlesOf(map);
+        auto expected = titlesWithParentsOf(map);
         expected.emplace_back("Typed at once", "Pictures");
         std::sort(expected.begin(), expected.end());
         RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
@@ -299,12 +288,12 @@ TEST(EndToEnd, ATitleTypedAtOnceAfterAnOpenIsTheOpenedMapsNewChild)
         }
         RunningApp::keys(opened, {QStringLiteral("Return")});
         EXPECT_TRUE(app.waitForWindowGone(name + u'*')) << "saved automatically";
-        EXPECT_EQ(titlesOf(map), expected) << name.toStdString();
-        EXPECT_EQ(titlesOf(front), frontTitles);
+        EXPECT_EQ(titlesWithParentsOf(map), expected) << name.toStdString();
+        EXPECT_EQ(titlesWithParentsOf(front), frontTitles);
     }
     RunningApp::keys(frontWindow, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
-    EXPECT_EQ(titlesOf(front), frontTitles);
+    EXPECT_EQ(titlesWithParentsOf(front), frontTitles);
 }
 
 namespace {

@@ -36,6 +36,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "PictureFiles.h"
+#include "support/DisplayKeys.h"
 #include "support/WindowManager.h"
 #include "UiTestSupport.h"
 
@@ -231,36 +232,8 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
 namespace {
 
 using velquine::testing::WindowManager;
+using velquine::testing::typedOnTheDisplay;
 using velquine::testing::xdotool;
-
-// The keys released on the display as they reach the program, each with the name of the window the X server sent
-// it to; seen ahead of the filters installed before it, a wait's among them.
-class KeysReached : public QObject {
-public:
-    KeysReached() { qApp->installEventFilter(this); }
-    std::vector<std::string> windows;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyRelease && event->spontaneous() && watched->isWindowType())
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->windowHandle() == watched)
-                    windows.push_back(window->objectName().toStdString());
-        return false;
-    }
-};
-
-// Types the keys (xdotool's names) wherever the X server sends them, as a keyboard does; the names of the windows
-// they reached, once all have (30 s at most).
-std::vector<std::string> typedOnTheDisplay(const QStringList& keys)
-{
-    KeysReached reached;
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reached.windows.size() >= std::size_t(keys.size()); }, 30000))
-        << keys.join(u' ').toStdString();
-    return reached.windows;
-}
 
 // A left click on the middle of the widget, through the display: the window manager sees it too.
 void clickOnTheDisplay(const QWidget* widget)

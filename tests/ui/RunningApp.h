@@ -329,6 +329,20 @@ inline bool titledIn(const std::vector<Node>& nodes, const std::string& title)
     return anyNode(nodes, [&](const Node& node) { return node.title == title; });
 }
 
+// Each node's title and its parent's ("" for a root) in the saved map, sorted.
+inline std::vector<std::pair<std::string, std::string>> titlesWithParentsOf(const QString& map)
+{
+    std::vector<std::pair<std::string, std::string>> titles;
+    const std::vector<Node> nodes = nodesOfFile(map);
+    for (const Node& node : nodes) {
+        const auto parent
+            = std::find_if(nodes.begin(), nodes.end(), [&](const Node& other) { return node.parentUID == other.uid; });
+        titles.emplace_back(node.title, parent == nodes.end() ? "" : parent->title);
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
 // The titles of the maps kept for recovery under the home folder.
 inline std::vector<std::string> recoveredTitles(const QString& home)
 {
