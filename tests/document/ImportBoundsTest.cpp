@@ -126,6 +126,9 @@ TEST_F(ImportBounds, AnOutlineOfMoreNodesThanAMapMayHoldIsRefusedBeforeItsNodesA
 // one-line text within the bound) is told in a sentence of ours.
 TEST_F(ImportBounds, RunningOutOfMemoryInAnImportIsToldInASentenceNeverInTheLibrarysWords)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator ends the process at an address-space limit instead of throwing";
+#endif
     const Folder folder;
     const std::size_t size = std::size_t(48) << 20;
     writeBytes(folder / "line.txt", std::string(size, 'x'));

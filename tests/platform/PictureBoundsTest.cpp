@@ -366,6 +366,11 @@ TEST(PictureBounds, AnSvgWhoseDrawingTakesTooMuchWorkIsRefused)
         const ReadCost cost = decodingCost(svg, &refusal);
         EXPECT_EQ(cost.result, 0) << reason;
         EXPECT_LT(cost.cpuSeconds, boundedSeconds) << reason;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A sanitizer's build reads the file several times slower: its processor time may run out first.
+        if (refusal.find("seconds to read") != std::string::npos)
+            continue;
+#endif
         EXPECT_NE(refusal.find(reason), std::string::npos) << refusal;
     }
 }

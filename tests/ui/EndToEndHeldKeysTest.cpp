@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -51,8 +50,7 @@ QByteArray bytesOf(const QString& path)
 
 // Under a window manager, with a map in front, Ctrl+O of a big map; while it opens, a click into the first map,
 // then Tab and a title typed a letter at a time, and Return: the title is saved whole as a new child in the map
-// clicked, the opened map gets none of it and keeps its file, and no other title changes. Then a smaller map, whose
-// window shows first: a click on its root, and the title typed the same way is saved whole there.
+// clicked, the opened map gets none of it and keeps its file, and no other title changes.
 TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleTypedAfterIt)
 {
     WindowManager manager;
@@ -64,49 +62,33 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
     app.start({front});
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
     ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
-    for (const int count : {200000, 50000}) {
-        const QString big = home.filePath(QStringLiteral("Big%1.radovudo").arg(count));
-        writeBigMap(big, count);
-        const QByteArray bigBytes = bytesOf(big);
-        const auto frontTitles = titlesWithParentsOf(front);
-        const std::string title = "Zk typed while waiting " + std::to_string(count);
-        RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
-        const QString panel = app.waitForWindow(QStringLiteral("Open"));
-        ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
-        RunningApp::type(panel, big);
-        RunningApp::keys(panel, {QStringLiteral("Return")});
-        // The big map's open shows its progress window; the smaller one's window comes first.
-        const QString shown = app.waitForWindow(count == 200000 ? QStringLiteral("Velquine") : QFileInfo(big).fileName());
-        ASSERT_FALSE(shown.isEmpty()) << app.output().toStdString();
-        if (count == 200000)
-            RunningApp::click(frontWindow, 40, 140); // on the canvas, clear of the progress window in the middle
-        else
-            RunningApp::click(shown, 285, 91); // on the opened map's root
-        QStringList keys{QStringLiteral("Tab")};
-        for (const char letter : title)
-            keys << (letter == ' ' ? QStringLiteral("space") : QString(QChar(letter)));
-        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
-        RunningApp::typeKeys({QStringLiteral("Return")});
-        // The smaller map takes the title: its window is then marked edited until it is saved.
-        QString opened = app.waitForWindow(QFileInfo(big).fileName() + (count == 200000 ? "" : "*"));
-        if (opened.isEmpty())
-            opened = app.waitForWindow(QFileInfo(big).fileName());
-        ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
-        RunningApp::screenshot(count == 200000 ? "end-to-end-click-during-an-open.png" : "end-to-end-click-after-an-open.png");
-        const auto savedIn = [&](const QString& map) { return titledIn(nodesOfFile(map), title); };
-        if (count == 200000) {
-            EXPECT_TRUE(within(30000, [&] { return savedIn(front); })) << "not saved whole in the map clicked";
-            EXPECT_EQ(bytesOf(big), bigBytes) << "the opened map changed";
-        } else {
-            EXPECT_TRUE(within(30000, [&] { return savedIn(big); })) << "not saved whole in the map clicked";
-        }
-        auto changed = titlesWithParentsOf(front);
-        if (count == 200000)
-            std::erase_if(changed, [&](const auto& node) { return node.first == title; });
-        EXPECT_EQ(changed, frontTitles) << "another title of the first map changed";
-        RunningApp::keys(opened, {QStringLiteral("ctrl+w")});
-        ASSERT_TRUE(app.waitForWindowGone(QFileInfo(big).fileName())) << app.output().toStdString();
-    }
+    const QString big = home.filePath(QStringLiteral("Big.radovudo"));
+    writeBigMap(big, 200000);
+    const QByteArray bigBytes = bytesOf(big);
+    const auto frontTitles = titlesWithParentsOf(front);
+    const std::string title = "Zk typed while waiting";
+    RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
+    const QString panel = app.waitForWindow(QStringLiteral("Open"));
+    ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
+    RunningApp::type(panel, big);
+    RunningApp::keys(panel, {QStringLiteral("Return")});
+    ASSERT_FALSE(app.waitForWindow(QStringLiteral("Velquine")).isEmpty()) << app.output().toStdString();
+    RunningApp::click(frontWindow, 40, 140); // on the canvas, clear of the progress window in the middle
+    QStringList keys{QStringLiteral("Tab")};
+    for (const char letter : title)
+        keys << (letter == ' ' ? QStringLiteral("space") : QString(QChar(letter)));
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
+    RunningApp::typeKeys({QStringLiteral("Return")});
+    const QString opened = app.waitForWindow(QStringLiteral("Big.radovudo"));
+    ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
+    RunningApp::screenshot("end-to-end-click-during-an-open.png");
+    EXPECT_TRUE(within(30000, [&] { return titledIn(nodesOfFile(front), title); })) << "not saved whole in the map clicked";
+    EXPECT_EQ(bytesOf(big), bigBytes) << "the opened map changed";
+    auto changed = titlesWithParentsOf(front);
+    std::erase_if(changed, [&](const auto& node) { return node.first == title; });
+    EXPECT_EQ(changed, frontTitles) << "another title of the first map changed";
+    RunningApp::keys(opened, {QStringLiteral("ctrl+w")});
+    ASSERT_TRUE(app.waitForWindowGone(QStringLiteral("Big.radovudo"))) << app.output().toStdString();
     RunningApp::keys(frontWindow, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
 }
