@@ -98,19 +98,32 @@ TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWin
     EXPECT_EQ(opened.text().toStdString(), "ab");
 }
 
+namespace {
+
+// A window in front, then keys held for a window made and shown, named to take them.
+class HeldKeysForAWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
+        front.show();
+        front.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+        HeldKeys::begin();
+        HeldKeys::deliverTo(&opened);
+        opened.show();
+    }
+
+    QLineEdit front;
+    QLineEdit opened;
+};
+
+} // namespace
+
 // While the keys the window system still sends to the window left follow the keys given, a window shown since (a
 // panel opened from the map) takes the keys typed in it: none goes to the map.
-TEST(HeldKeys, AWindowShownAfterTheKeysWereGivenKeepsTheKeysTypedInIt)
+TEST_F(HeldKeysForAWindow, AWindowShownAfterTheKeysWereGivenKeepsTheKeysTypedInIt)
 {
-    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
-    QLineEdit front;
-    front.show();
-    front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
-    HeldKeys::begin();
-    QLineEdit opened;
-    HeldKeys::deliverTo(&opened);
-    opened.show();
     opened.activateWindow();
     HeldKeys::end();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
@@ -126,17 +139,8 @@ TEST(HeldKeys, AWindowShownAfterTheKeysWereGivenKeepsTheKeysTypedInIt)
 
 // A window of ours shown once the map's window is made but before it has the keyboard (a report, a panel): the keys
 // held so far are dropped, and those typed in that window are its own.
-TEST(HeldKeys, AWindowShownBeforeTheWindowMadeHasTheKeyboardEndsTheHold)
+TEST_F(HeldKeysForAWindow, AWindowShownBeforeTheWindowMadeHasTheKeyboardEndsTheHold)
 {
-    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
-    QLineEdit front;
-    front.show();
-    front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
-    HeldKeys::begin();
-    QLineEdit opened;
-    HeldKeys::deliverTo(&opened);
-    opened.show();
     HeldKeys::end();
     QTest::keyClick(front.windowHandle(), 'a');
     QLineEdit panel;
@@ -152,17 +156,8 @@ TEST(HeldKeys, AWindowShownBeforeTheWindowMadeHasTheKeyboardEndsTheHold)
 
 // The window the keys were held for closes before it has the keyboard: the hold ends at the next input, and what
 // the user does next in another window is that window's own.
-TEST(HeldKeys, AHoldWhoseWindowClosedBeforeItHadTheKeyboardEndsAtTheNextInput)
+TEST_F(HeldKeysForAWindow, AHoldWhoseWindowClosedBeforeItHadTheKeyboardEndsAtTheNextInput)
 {
-    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
-    QLineEdit front;
-    front.show();
-    front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
-    HeldKeys::begin();
-    QLineEdit opened;
-    HeldKeys::deliverTo(&opened);
-    opened.show();
     HeldKeys::end();
     opened.close();
     QTest::mouseClick(&front, Qt::LeftButton);
