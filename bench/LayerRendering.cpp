@@ -17,6 +17,7 @@
 #include "platform/layer/Layer.h"
 #include "platform/layer/LayerBandPainter.h"
 #include "platform/layer/LayerRenderer.h"
+#include "support/LayerPaint.h"
 #include "platform/layer/ShapeLayer.h"
 #include "platform/layer/TextLayer.h"
 #include "platform/layer/Transaction.h"
@@ -94,19 +95,7 @@ struct Canvas {
     // The source rectangle of the document shown on the whole view.
     bool paint(const Rect& source, const Rect& exposed = Rect::null(), double rebuildBudget = -1)
     {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        LayerRenderOptions options;
-        options.sourceRect = source;
-        options.targetRect = QRectF(0, 0, 1600, 1000);
-        if (!exposed.isNull()) {
-            options.exposedRect = exposed;
-            const double s = 1600 / source.size.width;
-            painter.setClipRect(QRectF((exposed.origin.x - source.origin.x) * s, (exposed.origin.y - source.origin.y) * s,
-                                       exposed.size.width * s, exposed.size.height * s));
-        }
-        options.pictureRebuildBudget = rebuildBudget;
-        return LayerRenderer::render(painter, *root, options);
+        return bench::paintLayers(image, *root, source, exposed, rebuildBudget);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "exchange/OutlineFile.h"
 #include "model/graph/NodeUID.h"
 #include "platform/UserReason.h"
+#include "support/TempFiles.h"
 
 #include <chrono>
 #include <cstdio>
@@ -37,15 +38,6 @@ protected:
         return error;
     }
 };
-
-// A file of the size whose bytes are all holes: nothing is written to the disk.
-void makeSparse(const std::string& path, std::int64_t size)
-{
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::ftruncate(file, off_t(size)), 0);
-    ::close(file);
-}
 
 // The address space this process has mapped now, in bytes.
 std::uint64_t mappedBytes()

@@ -21,15 +21,6 @@ using namespace velquine::testing;
 
 namespace {
 
-// A file of the size whose bytes are all holes: nothing is written to the disk.
-void makeSparse(const std::string& path, std::int64_t size)
-{
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::ftruncate(file, off_t(size)), 0);
-    ::close(file);
-}
-
 PictureFile::Read readAtOnce(const std::string& path, std::int64_t most = PictureFile::largest)
 {
     QElapsedTimer took;
