@@ -499,9 +499,11 @@ void ViewPlacement::centreAfterForcedReload()
         if (!controller)
             return;
         controller->layoutView().forceReloadModel();
+        // At once: the window may be on screen by now, and a map gliding there would move the node the user
+        // is about to click from under the pointer.
         RunLoop::post([weakController] {
             if (auto again = weakController.lock())
-                again->layoutView().centerSelectedNodeShowingMap();
+                again->layoutView().centerSelectedNodeShowingMap(0);
         });
     });
 }

@@ -88,7 +88,7 @@ public:
     void keepMapInViewLater(bool mapWasWhole);
     void revealSelectionLater();
     // After a forced reload: one more reload once every listener has seen the project, then the selection
-    // centred (showing the map) on the turn after.
+    // centred (showing the map) on the turn after, at once.
     void centreAfterForcedReload();
 
     // ---- Answers to a visible area that changed ----

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTest>
 
 #include <cmath>
 
@@ -122,3 +123,20 @@ TEST(ViewPlacement, AZoomPlacesTheViewAgainForTheScrollBarsItsCanvasBrings)
 }
 
 } // namespace
+
+// A map opened on a busy machine: its window is on screen before the centring that follows the first load runs.
+// The view goes there at once: gliding, it would move the node the user is about to click from under the pointer.
+TEST(ViewPlacement, TheCentringAfterTheFirstLoadGoesAtOnce)
+{
+    TenNodeMap shown;
+    auto& [editor, scroll, placement, map] = shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window));
+    const Rect opened = scroll.documentVisibleRect();
+    placement.showView(Rect(opened.minX() + 900, opened.minY() + 500, opened.width(), opened.height()), 0);
+    RunLoop::drain();
+    ASSERT_FALSE(scroll.documentVisibleRect().intersects(map));
+    placement.centreAfterForcedReload();
+    RunLoop::drain();
+    EXPECT_FALSE(scroll.isAnimatingScroll());
+    EXPECT_TRUE(scroll.documentVisibleRect().intersects(map)) << describeRect(scroll.documentVisibleRect());
+}
