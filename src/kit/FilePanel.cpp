@@ -1,6 +1,8 @@
 #include "kit/FilePanel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -79,6 +81,25 @@ void FilePanel::accept()
     chosenPath_ = path;
     // Past Qt's own checks, which would look at its choice again.
     QDialog::accept();
+}
+
+void FilePanel::done(int result)
+{
+    // The list of names matching the one typed opens when the file system answers, which may come after Return
+    // closed the panel: it would stay over the windows and take the user's next click. The name fields let go of
+    // their completers, so that no late answer opens the list again: on the next turn, as the Return that closes
+    // the panel may be the completer's own, still handled on the way here.
+    QFileDialog::done(result);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (QLineEdit* field : findChildren<QLineEdit*>())
+                if (QCompleter* completer = field->completer()) {
+                    completer->popup()->hide();
+                    field->setCompleter(nullptr);
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 bool FilePanel::askToReplace(QWidget* parent, const QString& path)

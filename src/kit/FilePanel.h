@@ -22,6 +22,8 @@ public:
     // A save panel asks itself whether an existing file is replaced (No is the default); an open panel checks the
     // names as Qt's does.
     void accept() override;
+    // The panel closes with nothing of it left on screen: the completion list of its name field goes with it.
+    void done(int result) override;
     // The file a save panel was accepted for, as fileToWrite gives it; empty before.
     const QString& chosenPath() const { return chosenPath_; }
 

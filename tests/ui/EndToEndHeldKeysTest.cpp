@@ -5,12 +5,16 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "document/DocumentFactory.h"
 #include "document/VQDocument.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowFrames.h"
 #include "RunningApp.h"
 #include "support/WindowManager.h"
 
@@ -46,49 +50,110 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A title typed a letter every 0.1 s, after Tab, and Return.
+void typeTitleAfterTab(const std::string& title)
+{
+    QStringList keys{QStringLiteral("Tab")};
+    for (const char letter : title)
+        keys << (letter == ' ' ? QStringLiteral("space") : QString(QChar(letter)));
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
+    RunningApp::typeKeys({QStringLiteral("Return")});
+}
+
+// The map's window will show at the place and size given (its outer frame's), as if it had been closed there.
+void rememberWindowFrame(const QString& home, const QString& map, const QRect& geometry)
+{
+    QWidget window;
+    window.setGeometry(geometry);
+    std::unique_ptr<UserDefaults> previous = UserDefaults::replaceStandard(
+        UserDefaults::settingsFile((home + QStringLiteral("/xdg_config_home/Velquine/Velquine.ini")).toStdString()));
+    WindowFrames::note(map.toStdString(), window.saveGeometry().toBase64().toStdString());
+    UserDefaults::replaceStandard(std::move(previous));
+}
+
+// Where the windows of the small map's root and of the big map's root are (in their windows' coordinates) on the
+// test's display: the small map shows its selected child in the middle of the canvas, the root to its left.
+constexpr QPoint frontRoot(326, 404);
+constexpr QPoint bigRoot(285, 91);
+
 } // namespace
 
-// Under a window manager, with a map in front, Ctrl+O of a big map; while it opens, a click into the first map,
-// then Tab and a title typed a letter at a time, and Return: the title is saved whole as a new child in the map
-// clicked, the opened map gets none of it and keeps its file, and no other title changes.
+// Under a window manager, with a map in front, Ctrl+O of a big map; 0.4, 1.5 and 2.5 s into its open, a click on
+// the first map's root (the big map's window is remembered beside it), then Tab, a title typed a letter at a
+// time, and Return: the title is saved whole as a new child in the map clicked, whether the open was still
+// running or had ended by then; the opened map keeps its file, and no other title changes.
 TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleTypedAfterIt)
 {
     WindowManager manager;
     ASSERT_TRUE(manager.running()) << manager.failure();
     QTemporaryDir home;
     const QString front = home.filePath(QStringLiteral("Front.radovudo"));
+    const QString big = home.filePath(QStringLiteral("Big.radovudo"));
+    writeBigMap(big, 200000);
+    const QByteArray bigBytes = bytesOf(big);
+    rememberWindowFrame(home.path(), big, QRect(800, 40, 1100, 800));
+    for (const int delay : {400, 1500, 2500}) {
+        SCOPED_TRACE(delay);
+        // Each time the first map as it was, its root where the click lands.
+        writeSmallMap(front);
+        const auto frontTitles = titlesWithParentsOf(front);
+        RunningApp app(home.path());
+        app.start({front});
+        const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
+        ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
+        const std::string title = "Zk typed " + std::to_string(delay) + " ms into the open";
+        RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
+        const QString panel = app.waitForWindow(QStringLiteral("Open"));
+        ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
+        RunningApp::type(panel, big);
+        RunningApp::keys(panel, {QStringLiteral("Return")});
+        QThread::msleep(delay);
+        RunningApp::click(frontWindow, frontRoot.x(), frontRoot.y());
+        typeTitleAfterTab(title);
+        const QString opened = app.waitForWindow(QStringLiteral("Big.radovudo"));
+        ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
+        RunningApp::screenshot(("end-to-end-click-" + std::to_string(delay) + "-ms-into-an-open.png").c_str());
+        EXPECT_TRUE(within(30000, [&] { return titledIn(nodesOfFile(front), title); })) << "not saved whole in the map clicked";
+        auto changed = titlesWithParentsOf(front);
+        std::erase_if(changed, [&](const auto& node) { return node.first == title; });
+        EXPECT_EQ(changed, frontTitles) << "another title of the first map changed";
+        RunningApp::keys(opened, {QStringLiteral("ctrl+w")});
+        ASSERT_TRUE(app.waitForWindowGone(QStringLiteral("Big.radovudo"))) << app.output().toStdString();
+        EXPECT_TRUE(bytesOf(big) == bigBytes) << "the opened map changed";
+        RunningApp::keys(frontWindow, {QStringLiteral("ctrl+q")});
+        EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+    }
+}
+
+// A map whose window shows within the wait: a click on its root as soon as it shows, then the title typed the
+// same way: saved whole in that map, none of it lost, nothing in the first map.
+TEST(EndToEnd, UnderAWindowManagerAClickOnAMapJustOpenedTakesTheWholeTitle)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString front = home.filePath(QStringLiteral("Front.radovudo"));
     writeSmallMap(front);
+    const QString big = home.filePath(QStringLiteral("Big.radovudo"));
+    writeBigMap(big, 50000);
+    const QByteArray frontBytes = bytesOf(front);
     RunningApp app(home.path());
     app.start({front});
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
     ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
-    const QString big = home.filePath(QStringLiteral("Big.radovudo"));
-    writeBigMap(big, 200000);
-    const QByteArray bigBytes = bytesOf(big);
-    const auto frontTitles = titlesWithParentsOf(front);
-    const std::string title = "Zk typed while waiting";
+    const std::string title = "Zk typed on a map just opened";
     RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
     const QString panel = app.waitForWindow(QStringLiteral("Open"));
     ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
     RunningApp::type(panel, big);
     RunningApp::keys(panel, {QStringLiteral("Return")});
-    ASSERT_FALSE(app.waitForWindow(QStringLiteral("Velquine")).isEmpty()) << app.output().toStdString();
-    RunningApp::click(frontWindow, 40, 140); // on the canvas, clear of the progress window in the middle
-    QStringList keys{QStringLiteral("Tab")};
-    for (const char letter : title)
-        keys << (letter == ' ' ? QStringLiteral("space") : QString(QChar(letter)));
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
-    RunningApp::typeKeys({QStringLiteral("Return")});
-    const QString opened = app.waitForWindow(QStringLiteral("Big.radovudo"));
-    ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
-    RunningApp::screenshot("end-to-end-click-during-an-open.png");
-    EXPECT_TRUE(within(30000, [&] { return titledIn(nodesOfFile(front), title); })) << "not saved whole in the map clicked";
-    EXPECT_EQ(bytesOf(big), bigBytes) << "the opened map changed";
-    auto changed = titlesWithParentsOf(front);
-    std::erase_if(changed, [&](const auto& node) { return node.first == title; });
-    EXPECT_EQ(changed, frontTitles) << "another title of the first map changed";
-    RunningApp::keys(opened, {QStringLiteral("ctrl+w")});
-    ASSERT_TRUE(app.waitForWindowGone(QStringLiteral("Big.radovudo"))) << app.output().toStdString();
+    const QString shown = app.waitForWindow(QStringLiteral("Big.radovudo"));
+    ASSERT_FALSE(shown.isEmpty()) << app.output().toStdString();
+    RunningApp::click(shown, bigRoot.x(), bigRoot.y());
+    typeTitleAfterTab(title);
+    RunningApp::screenshot("end-to-end-click-on-a-map-just-opened.png");
+    EXPECT_TRUE(within(30000, [&] { return titledIn(nodesOfFile(big), title); })) << "not saved whole in the map clicked";
+    EXPECT_EQ(bytesOf(front), frontBytes) << "the first map changed";
     RunningApp::keys(frontWindow, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
 }
