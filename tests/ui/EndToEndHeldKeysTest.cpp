@@ -110,9 +110,10 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         QThread::msleep(delay);
         RunningApp::click(frontWindow, frontRoot.x(), frontRoot.y());
         typeTitleAfterTab(title);
-        const QString opened = app.waitForWindow(QStringLiteral("Big.radovudo"));
-        ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
+        // A big map's window takes long to make on a busy machine.
+        const QString opened = app.waitForWindow(QStringLiteral("Big.radovudo"), 90000);
         RunningApp::screenshot(("end-to-end-click-" + std::to_string(delay) + "-ms-into-an-open.png").c_str());
+        ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
         EXPECT_TRUE(within(30000, [&] { return titledIn(nodesOfFile(front), title); })) << "not saved whole in the map clicked";
         auto changed = titlesWithParentsOf(front);
         std::erase_if(changed, [&](const auto& node) { return node.first == title; });

@@ -98,11 +98,11 @@ public:
         ASSERT_TRUE(process_.waitForStarted(10000));
     }
     // The id of the visible window whose whole title is title, waiting up to 20 s for it; empty when none came.
-    QString waitForWindow(const QString& title)
+    QString waitForWindow(const QString& title, int milliseconds = 20000)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000 && process_.state() == QProcess::Running) {
+        while (clock.elapsed() < milliseconds && process_.state() == QProcess::Running) {
             const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                            QStringLiteral("--pid"), QString::number(process_.processId()),
                                            QStringLiteral("--name"), u'^' + QRegularExpression::escape(title) + u'$'});
