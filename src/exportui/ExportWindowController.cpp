@@ -17,6 +17,7 @@
 #include "exportui/RichTextExporterModuleViewController.h"
 #include "exportui/YAMLExporterModuleViewController.h"
 #include "kit/Alert.h"
+#include "kit/HeldKeys.h"
 #include "kit/WindowAppearance.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -157,10 +158,16 @@ void ExportWindowController::performExport()
         endSheet(1);
         return;
     }
+    // The keys typed while the export runs (HeldKeys, from the save panel's answer) are the map's: they go to its
+    // window once it has the keyboard back. A failed export drops them: its report is up.
     try {
-        if (currentModule_->exportToFile() == ExportResult::done)
+        if (currentModule_->exportToFile() == ExportResult::done) {
+            HeldKeys::deliverTo(parentWidget() ? parentWidget()->window() : nullptr);
             endSheet(1);
+        }
+        HeldKeys::end();
     } catch (const std::exception& error) {
+        HeldKeys::end();
         presentError("File Export Error", "Can not export file", error);
     }
 }

@@ -2,10 +2,12 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "document/VQDocument.h"
 #include "kit/FileDialogFolders.h"
+#include "kit/HeldKeys.h"
 #include "kit/PlainText.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
@@ -67,7 +69,13 @@ void ExportWindowModuleViewController::exportWaiting(const std::string& url, std
 
 std::optional<std::string> ExportWindowModuleViewController::askForSaveURL(const std::vector<std::string>& allowedFileTypes)
 {
-    ExportSavePanel panel(window(), QString::fromStdString(moduleTitle()), allowedFileTypes);
+    // The keys typed once the panel is answered, while the export runs, are held from then on for the map's window
+    // (ExportWindowController::performExport). The X server sends those typed before the panel went to the panel's
+    // window: it stays (hidden) until they are given, else the toolkit drops them.
+    auto* made = new ExportSavePanel(window(), QString::fromStdString(moduleTitle()), allowedFileTypes);
+    const QPointer<ExportSavePanel> kept(made);
+    ExportSavePanel& panel = *made;
+    connect(&panel, &QDialog::accepted, [] { HeldKeys::begin(); });
     panel.setWindowTitle(tr("Export"));
     const std::shared_ptr<VQDocument> doc = document();
     const std::optional<QFileInfo> file =
@@ -79,10 +87,14 @@ std::optional<std::string> ExportWindowModuleViewController::askForSaveURL(const
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         panel.selectFile(dot > 0 ? name.left(dot) : name);
     }
-    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
+    const bool chosen = panel.exec() == QDialog::Accepted && kept && !kept->chosenPath().isEmpty();
+    const QString path = kept ? kept->chosenPath() : QString();
+    if (kept)
+        HeldKeys::keepWhileHolding(kept);
+    if (!chosen)
         return std::nullopt;
-    FileDialogFolders::noteChosenFile(panel.chosenPath());
-    return ExportSavePanel::withAllowedExtension(panel.chosenPath(), allowedFileTypes).toStdString();
+    FileDialogFolders::noteChosenFile(path);
+    return ExportSavePanel::withAllowedExtension(path, allowedFileTypes).toStdString();
 }
 
 void ExportWindowModuleViewController::exportToPaseboard()

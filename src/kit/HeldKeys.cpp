@@ -79,7 +79,7 @@ void HeldKeys::begin()
     if (!held->holding_) { // a new hold: the window left gets the keyboard back without the user's turn
         held->turned_ = false;
         held->promised_ = false;
-        held->window_ = nullptr;
+        held->sendTo(nullptr);
         held->made_ = nullptr;
         held->active_ = QApplication::activeWindow();
     }
@@ -99,7 +99,7 @@ void HeldKeys::deliverTo(QWidget* window)
         return;
     held->made_ = window;
     if (!held->turned_)
-        held->window_ = window;
+        held->sendTo(window);
 }
 
 void HeldKeys::end()
@@ -263,10 +263,18 @@ void HeldKeys::turnTo(QWidget* window)
     keys_.clear();
     // The window made was asked to take the keyboard, and the window system may give it after this turn.
     promised_ = made_ && made_->isVisible() && !made_->isActiveWindow();
-    window_ = window;
+    sendTo(window);
     turned_ = true;
     if (!window->isActiveWindow())
         window->activateWindow();
+}
+
+void HeldKeys::sendTo(QWidget* window)
+{
+    window_ = window;
+    // Keys the X server still sends to a window of ours that has gone (the export window closed as its export
+    // ended) while the toolkit gives the keyboard to none.
+    StrayKeys::sendToWhenNoFocus(window ? window->windowHandle() : nullptr);
 }
 
 void HeldKeys::deliver()
@@ -344,7 +352,7 @@ void HeldKeys::stop()
     turned_ = false;
     promised_ = false;
     keys_.clear();
-    window_ = nullptr;
+    sendTo(nullptr);
     made_ = nullptr;
     active_ = nullptr;
     LongWork::setKeyHolder({});

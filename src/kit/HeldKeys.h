@@ -82,6 +82,8 @@ private:
     QWidget* turnedTo(QObject* watched, const QEvent* event);
     // The keys are the window's from now on.
     void turnTo(QWidget* window);
+    // Names the window the keys held go to (null: none).
+    void sendTo(QWidget* window);
     // Gives the keys held to the window, now active, and stops holding.
     void deliver();
     // Once the keys held are given: a key the X server still sends to another window of ours goes to this one.

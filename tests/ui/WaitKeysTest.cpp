@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -32,6 +34,7 @@
 #include "platform/LongWork.h"
 #include "platform/RunLoop.h"
 #include "SmallMapWindow.h"
+#include "support/WindowManager.h"
 #include "support/XKeys.h"
 #include "UiTestSupport.h"
 
@@ -114,4 +117,59 @@ TEST(WaitKeys, CtrlWTypedInAMapsWindowDuringAnOpenEndsTheOpenOnly)
     EXPECT_TRUE(window && window->isVisible()) << "the window Ctrl+W was typed in closed";
     EXPECT_EQ(controller.documents().size(), 1u);
     windows.shut = false;
+}
+
+// Tab and a title typed on the display while a PDF export runs, to whichever window has the keyboard then, name a
+// new child of the map's selected node once the export has ended and the map's window has the keyboard back.
+TEST(WaitKeys, KeysTypedWhileAnExportRunsGoToTheMapsWindowAfterIt)
+{
+    // The window manager gives the keyboard back to the export window once the panel closes.
+    velquine::testing::WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    const std::shared_ptr<const GraphRenderer> previous = GraphRenderer::installed();
+    CanvasRenderer::install();
+    InputInOrder::install(); // as the program does: each key finds the work posted before it done
+    test::SmallMapWindow f;
+    f.select({f.child});
+    f.canvas()->setFocus();
+    QTemporaryDir dir;
+    showExportWindow(f.window.get(), f.document);
+    auto* exportWindow = f.window->findChild<ExportWindowController*>();
+    ASSERT_TRUE(exportWindow && QTest::qWaitForWindowExposed(exportWindow));
+    QAction* pdf = exportWindow->toolbar->findChild<QAction*>(QStringLiteral("pdfToolbarItem"));
+    ASSERT_TRUE(pdf);
+    QTest::mouseClick(exportWindow->toolbar->widgetForAction(pdf), Qt::LeftButton);
+
+    bool typed = false;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (typed || !LongWork::busy())
+            return;
+        typed = true;
+        // As a user types: once the keyboard is in one of the program's windows again (the window manager gives it
+        // back once the panel has gone, which takes long on a busy machine).
+        const QStringList ours{QString::number(exportWindow->winId()), QString::number(f.window->winId())};
+        QElapsedTimer waited;
+        waited.start();
+        while (!ours.contains(velquine::testing::xdotool({QStringLiteral("getwindowfocus")}).trimmed())
+               && waited.elapsed() < 10000)
+            QThread::msleep(20); // a poll of the X server's keyboard focus
+        velquine::testing::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Tab"),
+                                    QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("y"), QStringLiteral("space"),
+                                    QStringLiteral("o"), QStringLiteral("n"), QStringLiteral("e")});
+    });
+    typing.start(1);
+    test::answerSavePanel(dir.filePath(QStringLiteral("Map.pdf")));
+    QTest::mouseClick(exportWindow->exportToFileButton, Qt::LeftButton);
+    typing.stop();
+    ASSERT_TRUE(typed) << "the export ended before the test could type";
+    EXPECT_FALSE(exportWindow->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    const auto childTitle = [&]() -> std::string {
+        const Node alpha = f.node(f.child.uid);
+        return alpha.childrenUIDs.empty() ? std::string() : f.node(alpha.childrenUIDs.back()).title;
+    };
+    EXPECT_EVENTUALLY_EQ(childTitle(), std::string("day one"));
+    EXPECT_FALSE(HeldKeys::holding());
+    GraphRenderer::install(previous);
 }
