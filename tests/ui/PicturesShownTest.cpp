@@ -67,10 +67,20 @@ TEST(PicturesShown, AMapOfOrdinaryPicturesShowsThePicturesTheEditorDecodedItself
         }
     }
     // The whole map in view (the canvas paints truly what is in view).
+    // Pictures a paint has no processor time left for are drawn resampled, and the paints that follow refine a few
+    // each: the view is painted until a paint changes nothing, whatever the machine's load.
     const auto wholeMapInView = [](const OpenedMapWindow& window) {
         window.scrollView()->setMagnification(0.25);
         window.settle();
-        return window.scrollView()->viewport()->grab().toImage();
+        QImage shown = window.scrollView()->viewport()->grab().toImage();
+        for (int paint = 0; paint < 200; ++paint) {
+            window.settle();
+            QImage again = window.scrollView()->viewport()->grab().toImage();
+            if (again == shown)
+                break;
+            shown = std::move(again);
+        }
+        return shown;
     };
     const QImage read = wholeMapInView(opened);
 
