@@ -50,6 +50,16 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Ctrl+O in the window, the map's path typed into the open panel, and Return.
+void openWithThePanel(RunningApp& app, const QString& window, const QString& map)
+{
+    RunningApp::keys(window, {QStringLiteral("ctrl+o")});
+    const QString panel = app.waitForWindow(QStringLiteral("Open"));
+    ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
+    RunningApp::type(panel, map);
+    RunningApp::keys(panel, {QStringLiteral("Return")});
+}
+
 // A title typed a letter every 0.1 s, after Tab, and Return.
 void typeTitleAfterTab(const std::string& title)
 {
@@ -71,8 +81,8 @@ void rememberWindowFrame(const QString& home, const QString& map, const QRect& g
     UserDefaults::replaceStandard(std::move(previous));
 }
 
-// Where the windows of the small map's root and of the big map's root are (in their windows' coordinates) on the
-// test's display: the small map shows its selected child in the middle of the canvas, the root to its left.
+// Where the small map's root and the big map's root stand on the test's display, in their windows' coordinates:
+// the small map shows its selected child in the middle of the canvas, the root to its left.
 constexpr QPoint frontRoot(326, 404);
 constexpr QPoint bigRoot(285, 91);
 
@@ -102,11 +112,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
         ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
         const std::string title = "Zk typed " + std::to_string(delay) + " ms into the open";
-        RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
-        const QString panel = app.waitForWindow(QStringLiteral("Open"));
-        ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
-        RunningApp::type(panel, big);
-        RunningApp::keys(panel, {QStringLiteral("Return")});
+        ASSERT_NO_FATAL_FAILURE(openWithThePanel(app, frontWindow, big));
         QThread::msleep(delay);
         RunningApp::click(frontWindow, frontRoot.x(), frontRoot.y());
         typeTitleAfterTab(title);
@@ -143,11 +149,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickOnAMapJustOpenedTakesTheWholeTitle)
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
     ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
     const std::string title = "Zk typed on a map just opened";
-    RunningApp::keys(frontWindow, {QStringLiteral("ctrl+o")});
-    const QString panel = app.waitForWindow(QStringLiteral("Open"));
-    ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
-    RunningApp::type(panel, big);
-    RunningApp::keys(panel, {QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(openWithThePanel(app, frontWindow, big));
     const QString shown = app.waitForWindow(QStringLiteral("Big.radovudo"));
     ASSERT_FALSE(shown.isEmpty()) << app.output().toStdString();
     RunningApp::click(shown, bigRoot.x(), bigRoot.y());
