@@ -7,8 +7,9 @@ one-line text file of many megabytes (opened as a map of one node with that line
   text          a text file of one line of --megabytes MB, opened from the command line; then Ctrl+Q
 
 For each it reports the seconds to the window and until the main thread rests, its processor seconds by then, the
-most memory resident (VmHWM) by then and before the quit, whether the edit reached the file (map: its modification time), and the
-seconds Ctrl+Q took to end the program (a quit that asks to save changes is answered "Don't Save" for the text).
+most memory resident (VmHWM) by then and before the quit, the seconds Ctrl+Q took to end the program (a quit that
+asks to save changes is answered "Don't Save" for the text), and for the map the main thread's processor seconds
+for the new child (Tab, its title, Return) and whether the edit reached the file (its modification time).
 
   bench/long_titles.py /tmp/before/velquine build/app/velquine --characters 60000000 --megabytes 20
 
@@ -97,11 +98,14 @@ def run_case(binary, path, name, edit, timeout):
         time.sleep(1)
         before = os.stat(path).st_mtime_ns
         if edit:
+            edit_from = main_thread_seconds(process.pid)
             xdotool("key", "Tab")
             time.sleep(0.5)
             xdotool("type", "--delay", "20", "edited")
             xdotool("key", "Return")
             time.sleep(0.5)
+            settle(process.pid, timeout)
+            result["edit cpu"] = main_thread_seconds(process.pid) - edit_from
             xdotool("key", "ctrl+s")
             result["saved"] = wait_for(lambda: os.stat(path).st_mtime_ns != before, timeout)
         settle(process.pid, timeout)

@@ -57,7 +57,7 @@ velquine::VQProject mapWithLongTitle(std::size_t characters)
     const velquine::Graph& graph = project.graph;
     std::string words;
     for (std::int64_t uid = 1; uid <= 11; ++uid)
-        words += graph.findNode(uid)->title + ' ';
+        words += graph.findNode(uid)->title.str() + ' ';
     std::string title;
     title.reserve(characters);
     while (title.size() < characters)

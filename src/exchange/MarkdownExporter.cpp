@@ -25,7 +25,7 @@ void MarkdownExporter::writeNode(const Node& start, int depth, std::unordered_se
     detail::walkOutline(graph, start, depth, visited, [&](const Node& node, int level) {
         builder.append(std::string(static_cast<std::size_t>(level) + 1, '#'));
         builder.append(" ");
-        builder.appendLine(node.title);
+        builder.appendLine(node.title.str());
         builder.appendLine("");
     });
 }

@@ -144,7 +144,7 @@ struct OPMLImporter::Reading {
             const QStringView key = attribute.qualifiedName();
             if (key == QLatin1String("text")) {
                 const QByteArray title = attribute.value().toUtf8();
-                node.title.assign(title.constData(), std::size_t(title.size()));
+                node.title = std::string_view(title.constData(), std::size_t(title.size()));
                 continue;
             }
             std::string label = capitalized(key.toString().toStdString());

@@ -54,7 +54,7 @@ void PlainTextExporter::appendNode(const Node& start, int level, std::unordered_
             builder.append(unit);
         if (options.hyphenate && node.parentUID)
             builder.append("- ");
-        builder.append(node.title);
+        builder.append(node.title.str());
         builder.appendLine(options.appendColon && !node.childrenUIDs.empty() ? ":" : "");
     });
 }

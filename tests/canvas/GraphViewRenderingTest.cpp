@@ -92,7 +92,7 @@ TEST(ThemePreview, EveryPresetDrawsItsSampleMapUpright)
                           })->second;
         ASSERT_EQ(root.childrenUIDs.size(), 6u);
         const std::size_t words = std::count(style.name.begin(), style.name.end(), ' ') + 1;
-        EXPECT_EQ(std::count(root.title.begin(), root.title.end(), '\n') + 1, static_cast<long>(words));
+        EXPECT_EQ(std::count(root.title.str().begin(), root.title.str().end(), '\n') + 1, static_cast<long>(words));
         EXPECT_EQ(root.style.font.pointSize(), 16.0);
         const std::vector<Point> offsets{{150, 75}, {-150, 75}, {150, 0}, {-150, 0}, {150, -75}, {-150, -75}};
         for (std::size_t c = 0; c < 6; ++c) {

@@ -410,7 +410,7 @@ TEST_F(ClipboardPaste, OpmlTextIsImportedAsOpml)
         ASSERT_NE(top, pasted->end());
         EXPECT_EQ(top->title, "Top");
         // The importer's note line of the other attribute.
-        EXPECT_NE(top->note.find("Note: first"), std::string::npos) << top->note;
+        EXPECT_NE(top->note.str().find("Note: first"), std::string::npos) << top->note;
         const std::vector<Node> inner = doc.project().graph.nodes(top->childrenUIDs);
         ASSERT_EQ(inner.size(), 1u);
         EXPECT_EQ(inner[0].title, "Inner");

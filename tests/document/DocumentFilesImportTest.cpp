@@ -93,7 +93,7 @@ TEST_F(DocumentImports, OpmlTakesItsTitle)
     bool noted = false;
     for (const auto& [uid, node] : document->project().graph.nodeBin())
         if (node.title == "Dentist")
-            noted = node.note.find("At nine.") != std::string::npos;
+            noted = node.note.str().find("At nine.") != std::string::npos;
     EXPECT_TRUE(noted);
     expectUntitledAfterRead();
 }

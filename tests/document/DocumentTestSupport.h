@@ -199,7 +199,7 @@ inline Node makeNode(std::int64_t uid, std::optional<std::int64_t> parentUID, st
     node.center = center;
     node.size = Size{80, 30};
     node.title = std::to_string(uid);
-    node.title.insert(0, 1, 'n');
+    node.title = 'n' + node.title.str();
     return node;
 }
 

@@ -233,5 +233,36 @@ TEST_F(CreateTest, CreatingOutsideSessionWarnsAndStillCreates)
         EXPECT_TRUE(logHas(log, name, outsideSessionWarning(name))) << name;
 }
 
+TEST_F(CreateTest, AChildAddedUndoneAndRedoneUnderALongTitleLeavesItsCharactersWhereTheyWere)
+{
+    // A title a file brought may be millions of characters: an edit of its node must not copy them.
+    document->beginEditingSession("New Root Node");
+    const Node root = document->createRootNode(std::string(1 << 20, 'x'), {0, 0}, false);
+    document->commitEditingSession();
+    const char* characters = stored(root.uid).title.data();
+    const auto sameCharacters = [&] {
+        const Node* now = document->project().graph.findNode(root.uid);
+        return now && now->title.data() == characters && now->title.size() == std::size_t(1) << 20;
+    };
+
+    document->beginEditingSession("New Child Node");
+    const auto child = document->createChildNode(stored(root.uid), "c", std::nullopt, true, true);
+    document->commitEditingSession();
+    ASSERT_TRUE(child.has_value());
+    EXPECT_TRUE(sameCharacters());
+    ASSERT_TRUE(document->undoManager()->undo());
+    EXPECT_TRUE(children(root.uid).empty());
+    EXPECT_TRUE(sameCharacters());
+    ASSERT_TRUE(document->undoManager()->redo());
+    EXPECT_EQ(children(root.uid), std::vector<std::int64_t>{child->uid});
+    EXPECT_TRUE(sameCharacters());
+
+    // A copy given a title of its own leaves the stored one as it was.
+    Node renamed = stored(root.uid);
+    renamed.title += "!";
+    EXPECT_TRUE(sameCharacters());
+    EXPECT_EQ(renamed.title.size(), (std::size_t(1) << 20) + 1);
+}
+
 } // namespace
 } // namespace velquine::testing

@@ -38,7 +38,7 @@ inline std::string treeText(const std::vector<Node>& nodes)
         byUID[node.uid] = &node;
     std::string text;
     std::function<void(const Node&, int)> write = [&](const Node& node, int depth) {
-        text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + node.title + "\n";
+        text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + node.title.str() + "\n";
         for (std::int64_t child : node.childrenUIDs) {
             if (const auto found = byUID.find(child); found != byUID.end())
                 write(*found->second, depth + 1);

@@ -30,7 +30,7 @@ std::string outline(const std::vector<Node>& nodes)
         byUID[node.uid] = &node;
     std::string text;
     std::function<void(const Node&, int)> write = [&](const Node& node, int depth) {
-        text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + node.title + "\n";
+        text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + node.title.str() + "\n";
         for (std::int64_t child : node.childrenUIDs) {
             const Node& c = *byUID.at(child);
             EXPECT_EQ(c.parentUID, node.uid) << c.title;

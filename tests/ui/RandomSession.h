@@ -372,7 +372,7 @@ private:
         EXPECT_TRUE(choice_.empty() || chosen != shown.end()) << "no node \"" << choice_ << "\" in view; " << where();
         const Node& node = chosen != shown.end() ? *chosen : any(shown);
         QTest::mouseClick(canvas(), Qt::LeftButton, {}, widgetPoint(node.center));
-        return "click \"" + node.title + "\"";
+        return "click \"" + node.title.str() + "\"";
     }
 
     std::string perform(Command command)
@@ -507,7 +507,7 @@ private:
         for (int i = 1; i <= 6; ++i)
             QTest::mouseMove(canvas(), from + (to - from) * i / 6);
         QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to);
-        return "drag \"" + dragged.title + "\" onto \"" + target.title + "\"";
+        return "drag \"" + dragged.title.str() + "\" onto \"" + target.title.str() + "\"";
     }
 
     // The node pane switches the selected nodes' trees, the document pane the base layout.

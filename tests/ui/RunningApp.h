@@ -337,7 +337,7 @@ inline std::vector<std::pair<std::string, std::string>> titlesWithParentsOf(cons
     for (const Node& node : nodes) {
         const auto parent
             = std::find_if(nodes.begin(), nodes.end(), [&](const Node& other) { return node.parentUID == other.uid; });
-        titles.emplace_back(node.title, parent == nodes.end() ? "" : parent->title);
+        titles.emplace_back(node.title, parent == nodes.end() ? "" : parent->title.str());
     }
     std::sort(titles.begin(), titles.end());
     return titles;

@@ -251,7 +251,7 @@ std::vector<std::string> Graph::dumpLines() const
         line += " [" + std::to_string(node.uid) + "] (" + formatPoint(node.center) + ")";
         if (node.parentUID) {
             if (const Node* parent = findNode(*node.parentUID))
-                line += "\tparent: " + parent->title;
+                line += "\tparent: " + parent->title.str();
         }
         return line;
     };

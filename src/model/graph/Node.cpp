@@ -186,9 +186,9 @@ KeyedValue Node::encode() const
     KeyedValue container = KeyedValue::object();
     container.set("UID", uid);
     container.set("parentUID", optionalInt64(parentUID));
-    container.set("title", title);
-    container.set("url", url);
-    container.set("note", note);
+    container.set("title", title.str());
+    container.set("url", url.str());
+    container.set("note", note.str());
     container.set("center", keyed::encodePoint(center));
     container.set("size", keyed::encodeSize(size));
     container.set("style", style.encode());

@@ -26,6 +26,7 @@
 
 #include "model/graph/LayoutOptions.h"
 #include "model/graph/NodePicture.h"
+#include "model/graph/NodeText.h"
 #include "model/graph/NodeUID.h"
 #include "model/style/NodeShape.h"
 #include "model/style/NodeStyle.h"
@@ -95,9 +96,9 @@ public:
     VerticalAffinity verticalAffinity = VerticalAffinity::below;
     NodeShape shape = NodeShape::underline;
     NodeStyle style;
-    std::string title;
-    std::string url;
-    std::string note;
+    NodeText title;
+    NodeText url;
+    NodeText note;
     // Seconds since 1970; a new node takes the current time.
     double createdTimestamp;
     // Seconds since 1970; -1.0 means never modified.
