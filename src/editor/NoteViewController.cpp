@@ -6,6 +6,7 @@
 #include "document/VQDocument.h"
 #include "kit/EditingTextView.h"
 #include "platform/Font.h"
+#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -57,35 +58,36 @@ NoteViewController::SelectionMode NoteViewController::selectionMode() const
     return {SelectionKind::multinodes, std::nullopt};
 }
 
-void NoteViewController::setTextKeepingTyping(const QString& text)
+bool NoteViewController::setTextKeepingTyping(std::string_view text)
 {
     QFont font = Font::systemFont(noteFontSize).toQFont();
     noteView_->setCurrentFont(font);
     noteView_->document()->setDefaultFont(font);
-    noteView_->setPlainText(text);
+    const bool whole = noteView_->showKeptText(text);
     noteView_->setAlignment(Qt::AlignLeft);
     noteView_->setTextColor(palette().color(QPalette::Text));
     // Text shown from the model is not the user's typing.
     noteView_->document()->clearUndoRedoStacks();
+    return whole;
 }
 
 void NoteViewController::clearNote()
 {
     if (!isEditing_)
-        setTextKeepingTyping(QString());
+        setTextKeepingTyping({});
 }
 
 void NoteViewController::showNodeNote(const Node& node)
 {
     if (!isEditing_ && !node.note.empty())
-        setTextKeepingTyping(QString::fromStdString(node.note));
+        setEditableLook(setTextKeepingTyping(node.note));
 }
 
 void NoteViewController::showDocumentNotes()
 {
     auto document = document_.lock();
     if (!isEditing_ && document)
-        setTextKeepingTyping(QString::fromStdString(document->project().notes));
+        setEditableLook(setTextKeepingTyping(document->project().notes));
 }
 
 void NoteViewController::setEditableLook(bool editable)
@@ -120,6 +122,10 @@ void NoteViewController::textDidChange()
         return;
     const SelectionMode mode = selectionMode();
     const std::string text = noteView_->toPlainText().toStdString();
+    // A note shown cut (read only) is never replaced by what the pane shows.
+    const std::string& kept = mode.kind == SelectionKind::node ? mode.node->note.str() : document->project().notes;
+    if (!isShownWhole(kept, shownNoteLimit))
+        return;
     if (mode.kind == SelectionKind::node) {
         if (!document->isInEditingSession())
             document->beginEditingSession("Change Node Note");

@@ -49,7 +49,8 @@ private:
     void textDidChange();
     void textDidEndEditing();
     void cancelOperation();
-    void setTextKeepingTyping(const QString& text);
+    // Shows the text as the model's, not the user's typing; whether it is shown whole (else the pane is read only).
+    bool setTextKeepingTyping(std::string_view text);
     void setEditableLook(bool editable);
 
     std::weak_ptr<VQDocument> document_;

@@ -81,10 +81,8 @@ void DocumentContentInspector::syncNotes()
     const auto doc = document();
     if (isEditing_ || !doc)
         return;
-    const QString notes = QString::fromStdString(doc->project().notes);
-    // Text the view already shows stays as it is, with its cursor and its own undo steps.
-    if (noteView_->toPlainText() != notes)
-        noteView_->setPlainText(notes);
+    // Notes too long to show whole are shown cut, and read only: the view's text never becomes the notes then.
+    noteView_->setReadOnly(!noteView_->showKeptText(doc->project().notes));
 }
 
 void DocumentContentInspector::changeTitle()
@@ -133,6 +131,8 @@ void DocumentContentInspector::textDidChange()
 {
     const auto doc = documentOrLog("textDidChange(_:)");
     if (!doc)
+        return;
+    if (!isShownWhole(doc->project().notes, shownNoteLimit))
         return;
     notesSession_.willChange(*doc, "Change Document Notes");
     doc->updateProjectNotes(noteView_->toPlainText().toStdString());

@@ -198,9 +198,8 @@ void NodeContentInspector::sync()
     if (!(isEditing_ && linkView_->hasFocus()))
         linkView_->setText(QString::fromStdString(node->url));
     if (!isEditing_) {
-        const QString note = QString::fromStdString(node->note);
-        if (noteView_->toPlainText() != note)
-            noteView_->setPlainText(note);
+        // A note too long to show whole is shown cut, and read only (enableFields).
+        noteView_->showKeptText(node->note);
         imageWell_->setImage(node->image());
         imageWell_->setNotShownText(pictureNotShownText(*node));
     }
@@ -263,7 +262,7 @@ void NodeContentInspector::enableFields()
     // Clear and Remove only where there is a link or a picture, shown or not (Clear also while a link is typed).
     clearLinkButton_->setEnabled(node && !node->url.empty());
     linkButton_->setEnabled(node && !node->url.empty());
-    setTextViewEditable(noteView_, true);
+    setTextViewEditable(noteView_, !node || isShownWhole(node->note, shownNoteLimit));
     imageClearButton_->setEnabled(node && node->picture());
     imageBrowseButton_->setEnabled(true);
     imageWell_->setEnabled(true);
@@ -462,6 +461,8 @@ void NodeContentInspector::textDidChange(EditingTextView* view)
         node->title = titleView_->toPlainText().toStdString();
         doc->updateNodes({autosizeNode(*node, autosizeKeepCenter)}, NodeUpdateOperation::title, true);
     } else if (view == noteView_) {
+        if (!isShownWhole(node->note, shownNoteLimit))
+            return;
         typing_.willChange(*doc, "Change Note");
         node->note = noteView_->toPlainText().toStdString();
         doc->updateNodes({*node}, NodeUpdateOperation::note, true);

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include "platform/ShownText.h"
+
 namespace velquine {
 
 EditingTextView::EditingTextView(QWidget* parent) : QTextEdit(parent)
@@ -15,6 +17,18 @@ EditingTextView::EditingTextView(QWidget* parent) : QTextEdit(parent)
 void EditingTextView::removeAllUndoActions()
 {
     document()->clearUndoRedoStacks();
+}
+
+bool EditingTextView::showKeptText(std::string_view text)
+{
+    const bool whole = isShownWhole(text, shownNoteLimit);
+    const QString shown = QString::fromStdString(shownText(text, shownNoteLimit));
+    setToolTip(whole ? QString()
+                     : tr("This note is too long to edit. The map keeps it whole; this shows its first %L1 characters.")
+                           .arg(shownNoteLimit - 1));
+    if (toPlainText() != shown)
+        setPlainText(shown);
+    return whole;
 }
 
 void EditingTextView::contentsDidChange()

@@ -13,6 +13,8 @@
 
 #include <QTextEdit>
 
+#include <string_view>
+
 namespace velquine {
 
 class EditingTextView : public QTextEdit {
@@ -30,6 +32,11 @@ public:
         --userEdits_;
     }
     void removeAllUndoActions();
+    // Shows a text the map keeps (a note), set by code: whole when it takes at most shownNoteLimit UTF-16 units,
+    // else its beginning, cut with "…", and a tool tip that says so. Text the view shows already stays as it is,
+    // with its cursor and undo steps. Returns whether the text is shown whole: a view showing it cut must be read
+    // only, so that its text never becomes the kept one.
+    bool showKeptText(std::string_view text);
 
 signals:
     void textDidBeginEditing();

@@ -41,25 +41,25 @@ std::size_t bytesForUnits(std::string_view text, std::size_t units)
 
 } // namespace
 
-bool isShownWhole(std::string_view text)
+bool isShownWhole(std::string_view text, std::size_t limit)
 {
     // A UTF-16 unit takes one to three bytes of UTF-8 (two units four).
-    if (text.size() <= shownTextLimit)
+    if (text.size() <= limit)
         return true;
-    if (text.size() > 3 * shownTextLimit)
+    if (text.size() > 3 * limit)
         return false;
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).size() <= qsizetype(shownTextLimit);
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).size() <= qsizetype(limit);
 }
 
-std::string shownText(std::string_view text)
+std::string shownText(std::string_view text, std::size_t limit)
 {
-    if (isShownWhole(text))
+    if (isShownWhole(text, limit))
         return std::string(text);
     // A few characters past the limit tell whether the limit falls inside a grapheme.
-    const std::string_view head = text.substr(0, bytesForUnits(text, shownTextLimit + 16));
+    const std::string_view head = text.substr(0, bytesForUnits(text, limit + 16));
     const QString units = QString::fromUtf8(head.data(), qsizetype(head.size()));
     // One unit is left for the ellipsis, so that a shown text is shown whole.
-    qsizetype cut = std::min(units.size(), qsizetype(shownTextLimit - 1));
+    qsizetype cut = std::min(units.size(), qsizetype(limit - 1));
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, units);
     graphemes.setPosition(cut);
     if (!graphemes.isAtBoundary()) {

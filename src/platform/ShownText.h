@@ -15,12 +15,13 @@ namespace velquine {
 
 // The most UTF-16 units of a text shown, laid out or measured.
 inline constexpr std::size_t shownTextLimit = 10000;
+// The same for a note, which its pane wraps into lines: notes run longer than titles.
+inline constexpr std::size_t shownNoteLimit = 100000;
 
-// Whether the text is shown whole: it takes at most shownTextLimit UTF-16 units.
-bool isShownWhole(std::string_view text);
+// Whether the text is shown whole: it takes at most limit UTF-16 units.
+bool isShownWhole(std::string_view text, std::size_t limit = shownTextLimit);
 // The text as shown: the text itself when shown whole, else its beginning, ending between two graphemes, followed
-// by "…", at most shownTextLimit UTF-16 units in all (so itself shown whole). Reads little more of the text than it
-// shows.
-std::string shownText(std::string_view text);
+// by "…", at most limit UTF-16 units in all (so itself shown whole). Reads little more of the text than it shows.
+std::string shownText(std::string_view text, std::size_t limit = shownTextLimit);
 
 } // namespace velquine

@@ -11,6 +11,7 @@
 
 #include "canvas/NodeTitleEditor.h"
 #include "canvas/layers/NodeLayer.h"
+#include "editor/NoteViewController.h"
 #include "inspector/NodeContentInspector.h"
 #include "inspector/ObjectInfoInspector.h"
 #include "kit/EditingTextView.h"
@@ -29,8 +30,8 @@ std::string hugeTitle()
     return title + "THE END";
 }
 
-// A root with the title and a child, the root selected.
-VQProject mapWithTitle(const std::string& title, std::int64_t* rootUID)
+// A root with the title (and the note) and a child, the root selected.
+VQProject mapWithTitle(const std::string& title, std::int64_t* rootUID, const std::string& note = {})
 {
     VQDocument document;
     document.beginEditingSession("Build");
@@ -40,6 +41,7 @@ VQProject mapWithTitle(const std::string& title, std::int64_t* rootUID)
     VQProject project = document.project();
     Node titled = *project.graph.node(root.uid);
     titled.title = title;
+    titled.note = note;
     project.graph.setNode(titled, titled.uid);
     project.setSelectedNodes({titled});
     *rootUID = root.uid;
@@ -130,4 +132,39 @@ TEST(LongTitleWindow, TypingAHugeTitleInTheTitleFieldKeepsAllOfIt)
     field->clearFocus();
     opened.settle();
     EXPECT_EQ(opened.document->project().graph.node(uid)->title, pasted);
+}
+
+TEST(LongTitleWindow, AHugeNoteIsShownCutForReadingOnlyAndKeptWhole)
+{
+    std::string note;
+    while (note.size() < 3 * shownNoteLimit)
+        note += "plan budget review idea team launch ";
+    std::int64_t uid = 0;
+    test::OpenedMapWindow opened(mapWithTitle("Root", &uid, note));
+    auto* pane = opened.window->findChild<NoteViewController*>();
+    auto* content = opened.window->findChild<NodeContentInspector*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(content, nullptr);
+    content->sync();
+
+    // The note pane and the content pane lay out its beginning only, and take no typing.
+    for (EditingTextView* view : {pane->noteView(), content->noteView()}) {
+        EXPECT_LE(view->toPlainText().size(), qsizetype(shownNoteLimit));
+        EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("plan budget review")));
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_TRUE(view->toolTip().contains(QStringLiteral("too long")));
+        view->setFocus();
+        QTest::keyClicks(view, QStringLiteral("typed"));
+        view->clearFocus();
+        opened.settle();
+    }
+    EXPECT_EQ(opened.document->project().graph.node(uid)->note, note);
+
+    // Another node's ordinary note is shown whole and edited again.
+    const Graph& graph = opened.document->project().graph;
+    opened.document->projectForLoading().setSelectedNodes({*graph.node(graph.node(uid)->childrenUIDs.front())});
+    opened.document->notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidChangeSelection(); });
+    opened.settle();
+    EXPECT_FALSE(pane->noteView()->isReadOnly());
+    EXPECT_TRUE(pane->noteView()->toolTip().isEmpty());
 }
