@@ -50,16 +50,6 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Ctrl+O in the window, the map's path typed into the open panel, and Return.
-void openWithThePanel(RunningApp& app, const QString& window, const QString& map)
-{
-    RunningApp::keys(window, {QStringLiteral("ctrl+o")});
-    const QString panel = app.waitForWindow(QStringLiteral("Open"));
-    ASSERT_FALSE(panel.isEmpty()) << app.output().toStdString();
-    RunningApp::type(panel, map);
-    RunningApp::keys(panel, {QStringLiteral("Return")});
-}
-
 // A title typed a letter every 0.1 s, after Tab, and Return.
 void typeTitleAfterTab(const std::string& title)
 {
@@ -112,7 +102,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
         ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
         const std::string title = "Zk typed " + std::to_string(delay) + " ms into the open";
-        ASSERT_NO_FATAL_FAILURE(openWithThePanel(app, frontWindow, big));
+        ASSERT_NO_FATAL_FAILURE(app.openWithThePanel(frontWindow, big));
         QThread::msleep(delay);
         RunningApp::click(frontWindow, frontRoot.x(), frontRoot.y());
         typeTitleAfterTab(title);
@@ -149,7 +139,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickOnAMapJustOpenedTakesTheWholeTitle)
     const QString frontWindow = app.waitForWindow(QStringLiteral("Front.radovudo"));
     ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
     const std::string title = "Zk typed on a map just opened";
-    ASSERT_NO_FATAL_FAILURE(openWithThePanel(app, frontWindow, big));
+    ASSERT_NO_FATAL_FAILURE(app.openWithThePanel(frontWindow, big));
     const QString shown = app.waitForWindow(QStringLiteral("Big.radovudo"));
     ASSERT_FALSE(shown.isEmpty()) << app.output().toStdString();
     RunningApp::click(shown, bigRoot.x(), bigRoot.y());

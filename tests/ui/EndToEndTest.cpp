@@ -191,6 +191,39 @@ TEST(EndToEnd, AMapTypedWithTheKeyboardIsTheMapThatOpensAgain)
 
 // Under a window manager the keyboard shortcuts panel opens with its frame wholly on the screen, has the
 // keyboard, and closes on Escape and on Ctrl+/ again.
+// A report that a map could not be opened holds nothing up: Ctrl+Q typed while it is up ends the program, and the
+// edit of the map open beside it is in that map's file.
+TEST(EndToEnd, UnderAWindowManagerCtrlQTypedWhileAFailedOpenIsReportedEndsTheProgramWithTheEdit)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString map = home.filePath(QStringLiteral("Plan.radovudo"));
+    ASSERT_NO_FATAL_FAILURE(writeSmallMap(map));
+    const QString damaged = home.filePath(QStringLiteral("Damaged.radovudo"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    RunningApp app(home.path());
+    app.start({map});
+    const QString window = app.waitForWindow(QStringLiteral("Plan.radovudo"));
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("Tab")});
+    RunningApp::settle();
+    RunningApp::type(window, QStringLiteral("Kept"));
+    RunningApp::keys(window, {QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(app.openWithThePanel(window, damaged));
+    const QString report = app.waitForWindow(QStringLiteral("Velquine"));
+    ASSERT_FALSE(report.isEmpty()) << app.output().toStdString();
+    RunningApp::screenshot("end-to-end-quit-over-a-report.png");
+
+    RunningApp::keys(report, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+    EXPECT_TRUE(titledIn(nodesOfFile(map), "Kept"));
+}
+
 TEST(EndToEnd, UnderAWindowManagerTheShortcutsPanelOpensOnTheScreenAndClosesWithItsKeys)
 {
     WindowManager manager;

@@ -213,6 +213,15 @@ public:
         keys(dialog, {QStringLiteral("Return")});
         return waitForWindow(QFileInfo(path).fileName() + QStringLiteral(".radovudo"));
     }
+    // Opens the file through the window's Open panel: Ctrl+O, its path typed, Return.
+    void openWithThePanel(const QString& window, const QString& path)
+    {
+        keys(window, {QStringLiteral("ctrl+o")});
+        const QString panel = waitForWindow(QStringLiteral("Open"));
+        ASSERT_FALSE(panel.isEmpty()) << output().toStdString();
+        type(panel, path);
+        keys(panel, {QStringLiteral("Return")});
+    }
     bool waitForExit()
     {
         return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit
