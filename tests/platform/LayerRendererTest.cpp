@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <set>
 #include <thread>
@@ -212,15 +213,27 @@ TEST(LayerRendererTest, CachedPicturesAreReusedUntilSomethingInsideChangesOrTheS
 
 namespace {
 
-// A layer whose drawing keeps its paint waiting, as a busy machine does: 30 ms asleep.
+// A layer whose drawing keeps its paint waiting, as a busy machine does: asleep for the time given.
 class SlowLayer : public Layer {
 public:
+    explicit SlowLayer(std::chrono::microseconds asleep) : asleep_(asleep) { }
     void draw(QPainter& painter) const override
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(asleep_);
         painter.fillRect(QRectF(0, 0, 4, 4), Qt::gray);
     }
+
+private:
+    std::chrono::microseconds asleep_;
 };
+
+// The seconds of processor time the calling thread has taken.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -229,25 +242,36 @@ public:
 TEST(LayerRendererTest, TheRebuildBudgetCountsThePaintsProcessorTimeNotTheTimeItWaits)
 {
     Transaction noActions(true);
-    auto root = canvas(100, 100);
-    auto slow = std::make_shared<SlowLayer>();
-    slow->setFrame({0, 0, 4, 4});
-    slow->setNeedsDisplay();
-    root->addSublayer(slow);
-    for (int i = 0; i < 5; ++i) {
-        auto node = box({10.0 + 15 * i, 10, 10, 10}, Qt::red);
-        node->setCachesPicture(true);
-        root->addSublayer(node);
-    }
-    render(*root);
     auto& stats = LayerRenderer::statistics();
-    stats = {};
-    LayerRenderOptions zoomed;
-    zoomed.targetRect = QRectF(0, 0, 50, 50);
-    zoomed.pictureRebuildBudget = 0.008;
-    QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    EXPECT_TRUE(LayerRenderer::render(painter, *root, zoomed));
+    // The budget and the wait are sized by what such a paint costs here: a slower build or machine takes longer
+    // over the same work, and the rule is only that the time asleep does not count.
+    const auto zoomOnce = [&](double budget, std::chrono::microseconds asleep) {
+        auto root = canvas(100, 100);
+        auto slow = std::make_shared<SlowLayer>(asleep);
+        slow->setFrame({0, 0, 4, 4});
+        slow->setNeedsDisplay();
+        root->addSublayer(slow);
+        for (int i = 0; i < 5; ++i) {
+            auto node = box({10.0 + 15 * i, 10, 10, 10}, Qt::red);
+            node->setCachesPicture(true);
+            root->addSublayer(node);
+        }
+        render(*root);
+        stats = {};
+        LayerRenderOptions zoomed;
+        zoomed.targetRect = QRectF(0, 0, 50, 50);
+        zoomed.pictureRebuildBudget = budget;
+        QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        const double from = threadSeconds();
+        EXPECT_TRUE(LayerRenderer::render(painter, *root, zoomed));
+        return threadSeconds() - from;
+    };
+    const double cost = zoomOnce(1000.0, std::chrono::microseconds(0));
+    ASSERT_EQ(stats.picturesRebuilt, 5u);
+
+    const double budget = std::max(0.008, 3 * cost);
+    zoomOnce(budget, std::chrono::microseconds(std::llround(4e6 * budget)));
     EXPECT_EQ(stats.picturesRebuilt, 5u);
     EXPECT_EQ(stats.picturesResampled, 0u);
 }
