@@ -14,6 +14,7 @@
 #include "platform/RecentDocuments.h"
 #include "platform/RunLoop.h"
 #include "platform/UserReason.h"
+#include "platform/WriteFailures.h"
 
 namespace velquine {
 
@@ -79,7 +80,8 @@ private:
     DocumentController& controller_;
 };
 
-DocumentController::DocumentController(DocumentControllerHost& host) : host_(host)
+DocumentController::DocumentController(DocumentControllerHost& host)
+    : host_(host), failures_(std::make_unique<WriteFailures>(host))
 {
     writes_.setAfterWrite([this](Document& document, bool autosaveDue) { writeEnded(document, autosaveDue); });
 }
@@ -254,15 +256,26 @@ bool DocumentController::saveInPlace(Document& document, SaveOperation operation
         return false;
     const std::shared_ptr<Document> held = hold(document);
     std::optional<std::string> error;
-    if (!writes_.save(document, *document.fileURL(), document.fileType(), operation, savingText(displayName(document)),
-                      &error)) {
-        host_.showSaveError(document, error.value_or(""), timing);
+    const bool written = writes_.save(document, *document.fileURL(), document.fileType(), operation,
+                                      savingText(displayName(document)), &error);
+    if (!saveEnded(document, written, error.value_or(""), timing))
         return false;
-    }
-    if (autosaveErrorShown_.erase(&document))
-        host_.reportEnded(document, StandingReport::saveFailure);
     RecentDocuments::note(*document.fileURL());
     return true;
+}
+
+bool DocumentController::saveEnded(Document& document, bool written, const std::string& error, ReportTiming timing)
+{
+    if (written) {
+        failures_->ended(document, StandingReport::saveFailure);
+        return true;
+    }
+    VQ_LOG("save", displayName(document) + " not saved: " + error);
+    if (timing == ReportTiming::byItself)
+        failures_->failed(document, StandingReport::saveFailure, error);
+    else
+        host_.showSaveError(document, error, timing);
+    return false;
 }
 
 bool DocumentController::saveDocument(Document& document)
@@ -292,13 +305,10 @@ bool DocumentController::saveDocumentAs(Document& document)
         *path += "." + extension;
     const std::shared_ptr<Document> held = hold(document);
     std::optional<std::string> error;
-    if (!writes_.save(document, *path, document.defaultSaveType(), SaveOperation::saveAs,
-                      savingText(fileInfo(*path).fileName().toStdString()), &error)) {
-        host_.showSaveError(document, error.value_or(""), ReportTiming::atOnce);
+    const bool written = writes_.save(document, *path, document.defaultSaveType(), SaveOperation::saveAs,
+                                      savingText(fileInfo(*path).fileName().toStdString()), &error);
+    if (!saveEnded(document, written, error.value_or(""), ReportTiming::atOnce))
         return false;
-    }
-    if (autosaveErrorShown_.erase(&document))
-        host_.reportEnded(document, StandingReport::saveFailure);
     untitledNumbers_.erase(&document);
     RecentDocuments::note(*path);
     host_.documentStateChanged(document);
@@ -354,8 +364,8 @@ std::shared_ptr<DocumentRecovery::PendingCopy> DocumentController::takeRecoveryC
     std::shared_ptr<DocumentRecovery::PendingCopy> copy = recovery_->takeCopy(document, entry, &error);
     if (!copy) {
         VQ_LOG("autosave()", "the unsaved changes of " + displayName(document) + " could not be copied: " + error);
-        if (!quietly && recoveryErrorShown_.insert(&document).second)
-            host_.showRecoveryCopyError(document, error);
+        if (!quietly)
+            failures_->failed(document, StandingReport::recoveryCopyFailure, error);
     }
     return copy;
 }
@@ -368,23 +378,12 @@ void DocumentController::recoveryCopyWritten(Document& document, DocumentRecover
         // A copy of what stood before a change made meanwhile is kept, but is not up to date.
         if (current)
             recoveryCurrent_.insert(&document);
-        if (recoveryErrorShown_.erase(&document))
-            host_.reportEnded(document, StandingReport::recoveryCopyFailure);
+        failures_->ended(document, StandingReport::recoveryCopyFailure);
         return;
     }
     VQ_LOG("autosave()", "the unsaved changes of " + displayName(document) + " could not be copied: " + error);
-    if (!quietly && recoveryErrorShown_.insert(&document).second) // once until a copy works again
-        host_.showRecoveryCopyError(document, error);
-}
-
-void DocumentController::writeRecoveryCopy(Document& document, bool quietly)
-{
-    const std::shared_ptr<DocumentRecovery::PendingCopy> copy = takeRecoveryCopy(document, quietly);
-    if (!copy)
-        return;
-    std::string error;
-    const bool written = copy->run(&error);
-    recoveryCopyWritten(document, *copy, written, error, true, quietly);
+    if (!quietly)
+        failures_->failed(document, StandingReport::recoveryCopyFailure, error);
 }
 
 void DocumentController::discardRecoveryCopy(Document& document)
@@ -522,8 +521,7 @@ void DocumentController::removeDocument(Document& document)
     changeGenerations_.erase(&document);
     writes_.forget(document);
     untitledNumbers_.erase(&document);
-    autosaveErrorShown_.erase(&document);
-    recoveryErrorShown_.erase(&document);
+    failures_->forget(document);
     closeApproved_.erase(&document);
     std::erase_if(documents_, [&](const std::shared_ptr<Document>& open) { return open.get() == &document; });
 }

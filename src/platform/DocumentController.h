@@ -23,7 +23,8 @@
 // made from an imported outline) asks Save / Don't Save / Cancel instead; Cancel keeps it open and stops a
 // quit. When the file was changed on disk since the document read or wrote it, an automatic save leaves it
 // alone and the next save or close asks before overwriting it. Every failure is shown; a failed save leaves
-// the document marked as changed and the file as it was.
+// the document marked as changed and the file as it was. A save that works withdraws the failure an automatic
+// save reported (WriteFailures).
 //
 // Opening: while a file is read the progress window offers Cancel, which stops the read and leaves no window and
 // nothing of the file behind (when it was the only map asked for at launch, the program ends); a quit asked for
@@ -63,6 +64,8 @@
 class QTimer;
 
 namespace velquine {
+
+class WriteFailures;
 
 enum class SaveChangesAnswer { save, dontSave, cancel };
 
@@ -211,8 +214,6 @@ private:
     std::shared_ptr<DocumentRecovery::PendingCopy> takeRecoveryCopy(Document& document, bool quietly);
     void recoveryCopyWritten(Document& document, DocumentRecovery::PendingCopy& copy, bool written,
                              const std::string& error, bool current, bool quietly);
-    // The same written at once.
-    void writeRecoveryCopy(Document& document, bool quietly);
     void discardRecoveryCopy(Document& document);
     // After each write of the document: a copy no longer wanted goes, and an automatic save that came due
     // meanwhile (autosaveDue) is made.
@@ -222,6 +223,10 @@ private:
     // The save into the document's own file, asking first when another program changed it; the error shown
     // with the timing given.
     bool saveInPlace(Document& document, SaveOperation operation, ReportTiming timing = ReportTiming::atOnce);
+    // Every save that worked passes here, and every failure that is told; written is returned. One that worked
+    // withdraws the failure a save reported. One that failed is shown with the timing given (by itself: once
+    // until a save works).
+    bool saveEnded(Document& document, bool written, const std::string& error, ReportTiming timing);
     // The open document, held while a call that waits may see its window close.
     std::shared_ptr<Document> hold(const Document& document) const;
     bool reviewChanges(Document& document, bool quitting);
@@ -241,8 +246,7 @@ private:
     std::map<const Document*, DocumentRecovery::Entry> recoveryEntries_;
     // Documents whose copy holds their present content.
     std::set<const Document*> recoveryCurrent_;
-    std::set<const Document*> autosaveErrorShown_;
-    std::set<const Document*> recoveryErrorShown_;
+    std::unique_ptr<WriteFailures> failures_;
     std::set<const Document*> closeApproved_;
     std::chrono::milliseconds autosaveDelay_ = defaultAutosaveDelay;
     std::chrono::milliseconds longestAutosaveDelay_ = defaultLongestAutosaveDelay;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/Log.h"
+#include "platform/WriteFailures.h"
 
 namespace velquine {
 
@@ -24,8 +25,7 @@ void DocumentController::unsavedWorkChanged(Document& document)
         timer->second->stop();
     firstUnsavedChange_.erase(&document);
     // Nothing is left that a copy should keep.
-    if (recoveryErrorShown_.erase(&document))
-        host_.reportEnded(document, StandingReport::recoveryCopyFailure);
+    failures_->ended(document, StandingReport::recoveryCopyFailure);
     // A copy being written now would outlive its removal: the end of the write removes it.
     if (!isWriting(document))
         discardRecoveryCopy(document);
@@ -69,9 +69,7 @@ void DocumentController::autosaveTimerFired(Document& document)
             VQ_LOG("autosave()", "not saved: the file was changed by another program: " + *document.fileURL());
         } else if (!(save = document.beginSave(*document.fileURL(), document.fileType(),
                                                SaveOperation::autosaveInPlace, &error))) {
-            VQ_LOG("autosave()", error.value_or(""));
-            if (autosaveErrorShown_.insert(&document).second)
-                host_.showSaveError(document, error.value_or(""), ReportTiming::byItself);
+            saveEnded(document, false, error.value_or(""), ReportTiming::byItself);
         }
     }
     // What the file will not hold (no file, a failed save, a change under way) is copied.
@@ -100,14 +98,7 @@ void DocumentController::autosaveTimerFired(Document& document)
             const bool changedMeanwhile = changeGenerations_[&document] != generation;
             if (save) {
                 document.endSave(*save);
-                if (save->written) {
-                    if (autosaveErrorShown_.erase(&document))
-                        host_.reportEnded(document, StandingReport::saveFailure);
-                } else {
-                    VQ_LOG("autosave()", save->error.value_or(""));
-                    if (autosaveErrorShown_.insert(&document).second) // once until a save works again
-                        host_.showSaveError(document, save->error.value_or(""), ReportTiming::byItself);
-                }
+                saveEnded(document, save->written, save->error.value_or(""), ReportTiming::byItself);
             }
             if (outcome->copied)
                 recoveryCopyWritten(document, *copy, outcome->copyWritten, outcome->copyError, !changedMeanwhile,
@@ -138,11 +129,18 @@ void DocumentController::autosaveAllQuietly()
         if (document->canAutosaveInPlace() && !document->fileChangedOnDisk()) {
             std::optional<std::string> error;
             if (document->saveToURL(*document->fileURL(), document->fileType(), SaveOperation::autosaveInPlace,
-                                    &error))
+                                    &error)) {
+                saveEnded(*document, true, {}, ReportTiming::byItself);
                 continue;
+            }
+            // Quietly: a failure is logged, not shown.
             VQ_LOG("autosave()", error.value_or(""));
         }
-        writeRecoveryCopy(*document, true);
+        if (const auto copy = takeRecoveryCopy(*document, true)) {
+            std::string error;
+            const bool written = copy->run(&error);
+            recoveryCopyWritten(*document, *copy, written, error, true, true);
+        }
     }
 }
 

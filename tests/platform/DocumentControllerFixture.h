@@ -17,9 +17,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -39,12 +42,34 @@ inline std::string readFile(const std::string& path)
     return text.str();
 }
 
+// The writes into a document's own file, from any thread: refused while readOnly is set, as in a folder that
+// can only be read, and the time of each one tried noted.
+struct OwnFileWrites {
+    std::atomic<bool> readOnly = false;
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> tries;
+
+    // Notes a try; false when it is refused.
+    bool tryWrite()
+    {
+        const std::lock_guard lock(mutex);
+        tries.push_back(std::chrono::steady_clock::now());
+        return !readOnly;
+    }
+    std::vector<std::chrono::steady_clock::time_point> triesSoFar()
+    {
+        const std::lock_guard lock(mutex);
+        return tries;
+    }
+};
+
 // A document of one line of text; "broken" files fail to read. Typed text is a change under way until it is
 // committed or given up.
 class TextDocument : public Document {
 public:
     std::string text;
     std::optional<std::string> typed;
+    const std::shared_ptr<OwnFileWrites> ownFile = std::make_shared<OwnFileWrites>();
 
     void edit(const std::string& newText)
     {
@@ -64,7 +89,16 @@ public:
     // The text as it is when the write is taken, written when it runs.
     struct TextWrite : DocumentWrite {
         std::string url, content;
-        bool run(std::optional<std::string>* error, std::string*) override { return writeText(url, content, error); }
+        // Set for a write into the document's own file.
+        std::shared_ptr<OwnFileWrites> ownFile;
+        bool run(std::optional<std::string>* error, std::string*) override
+        {
+            if (ownFile && !ownFile->tryWrite()) {
+                *error = "Permission denied";
+                return false;
+            }
+            return writeText(url, content, error);
+        }
     };
     std::unique_ptr<DocumentWrite> makeWrite(const std::string& url, const std::string&, WriteContent content,
                                              std::optional<std::string>*) override
@@ -72,6 +106,8 @@ public:
         auto write = std::make_unique<TextWrite>();
         write->url = url;
         write->content = content == WriteContent::asItStands ? typed.value_or(text) : text;
+        if (fileURL() == url)
+            write->ownFile = ownFile;
         return write;
     }
     static bool writeText(const std::string& url, const std::string& content, std::optional<std::string>* error)
@@ -192,6 +228,12 @@ public:
     }
     std::string name(const Document& d) const { return controller->displayName(d); }
 };
+
+// How many times the line is in the log.
+inline long countOf(const std::vector<std::string>& log, const std::string& line)
+{
+    return std::ranges::count(log, line);
+}
 
 inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
 {
