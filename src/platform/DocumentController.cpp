@@ -258,13 +258,15 @@ bool DocumentController::saveInPlace(Document& document, SaveOperation operation
     std::optional<std::string> error;
     const bool written = writes_.save(document, *document.fileURL(), document.fileType(), operation,
                                       savingText(displayName(document)), &error);
-    if (!saveEnded(document, written, error.value_or(""), timing))
+    // A review's failure is followed by its question, whose answer decides what becomes of the changes.
+    if (!saveEnded(document, written, error.value_or(""), timing, timing != ReportTiming::untilRead))
         return false;
     RecentDocuments::note(*document.fileURL());
     return true;
 }
 
-bool DocumentController::saveEnded(Document& document, bool written, const std::string& error, ReportTiming timing)
+bool DocumentController::saveEnded(Document& document, bool written, const std::string& error, ReportTiming timing,
+                                   bool retry)
 {
     if (written) {
         failures_->ended(document, StandingReport::saveFailure);
@@ -275,6 +277,8 @@ bool DocumentController::saveEnded(Document& document, bool written, const std::
         failures_->failed(document, StandingReport::saveFailure, error);
     else
         host_.showSaveError(document, error, timing);
+    if (retry)
+        scheduleAutosave(document, true);
     return false;
 }
 
@@ -307,7 +311,7 @@ bool DocumentController::saveDocumentAs(Document& document)
     std::optional<std::string> error;
     const bool written = writes_.save(document, *path, document.defaultSaveType(), SaveOperation::saveAs,
                                       savingText(fileInfo(*path).fileName().toStdString()), &error);
-    if (!saveEnded(document, written, error.value_or(""), ReportTiming::atOnce))
+    if (!saveEnded(document, written, error.value_or(""), ReportTiming::atOnce, false))
         return false;
     untitledNumbers_.erase(&document);
     RecentDocuments::note(*path);
@@ -484,6 +488,9 @@ bool DocumentController::reviewChanges(Document& document, bool quitting)
     case SaveChangesAnswer::dontSave:
         return true;
     case SaveChangesAnswer::cancel:
+        // The map stays open: a save that failed is tried again by itself from now on.
+        if (inPlace && document.canAutosaveInPlace())
+            scheduleAutosave(document, true);
         return false;
     }
     return false;

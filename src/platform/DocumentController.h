@@ -23,8 +23,10 @@
 // made from an imported outline) asks Save / Don't Save / Cancel instead; Cancel keeps it open and stops a
 // quit. When the file was changed on disk since the document read or wrote it, an automatic save leaves it
 // alone and the next save or close asks before overwriting it. Every failure is shown; a failed save leaves
-// the document marked as changed and the file as it was. A save that works withdraws the failure an automatic
-// save reported (WriteFailures).
+// the document marked as changed and the file as it was. A failed save into the document's own file is tried
+// again by itself (WriteFailures): after autosaveDelay, then twice as long each time, at most a minute apart,
+// until one works (a change brings the next try nearer, as it brings any save); a save that works withdraws the
+// failure reported. The save of a closing or quitting review is not tried again while its question is open.
 //
 // Opening: while a file is read the progress window offers Cancel, which stops the read and leaves no window and
 // nothing of the file behind (when it was the only map asked for at launch, the program ends); a quit asked for
@@ -205,7 +207,9 @@ private:
     // A change counted or one under way: the window shows the document's state, and saves are due once more,
     // or, with nothing left unsaved, no longer.
     void unsavedWorkChanged(Document& document);
-    void scheduleAutosave(Document& document);
+    // The next automatic save, due after the delays of the changes; or, as the retry of a failed save, after the
+    // retry's delay (WriteFailures) unless one is due sooner.
+    void scheduleAutosave(Document& document, bool retry = false);
     // Takes what to save and to copy now and writes it on a worker (or, with a write under way, after it).
     void autosaveTimerFired(Document& document);
     // The copy of the document's unsaved changes, the change under way included, for recovery: null when none
@@ -224,9 +228,9 @@ private:
     // with the timing given.
     bool saveInPlace(Document& document, SaveOperation operation, ReportTiming timing = ReportTiming::atOnce);
     // Every save that worked passes here, and every failure that is told; written is returned. One that worked
-    // withdraws the failure a save reported. One that failed is shown with the timing given (by itself: once
-    // until a save works).
-    bool saveEnded(Document& document, bool written, const std::string& error, ReportTiming timing);
+    // withdraws the failure a save reported and ends the retries. One that failed is shown with the timing given
+    // (by itself: once until a save works), and, with retry set, tried again by itself later (scheduleAutosave).
+    bool saveEnded(Document& document, bool written, const std::string& error, ReportTiming timing, bool retry);
     // The open document, held while a call that waits may see its window close.
     std::shared_ptr<Document> hold(const Document& document) const;
     bool reviewChanges(Document& document, bool quitting);

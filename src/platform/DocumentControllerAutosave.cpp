@@ -31,13 +31,21 @@ void DocumentController::unsavedWorkChanged(Document& document)
         discardRecoveryCopy(document);
 }
 
-void DocumentController::scheduleAutosave(Document& document)
+void DocumentController::scheduleAutosave(Document& document, bool retry)
 {
     std::unique_ptr<QTimer>& timer = autosaveTimers_[&document];
     if (!timer) {
         timer = std::make_unique<QTimer>();
         timer->setSingleShot(true);
         QObject::connect(timer.get(), &QTimer::timeout, [this, raw = &document] { autosaveTimerFired(*raw); });
+    }
+    if (retry) {
+        // At a growing distance: a save that keeps failing is not tried over and over. A change may have brought
+        // the next save nearer already.
+        const std::chrono::milliseconds delay = failures_->retryDelay(document, autosaveDelay_);
+        if (!timer->isActive() || timer->remainingTimeAsDuration() > delay)
+            timer->start(delay);
+        return;
     }
     // A quiet moment after the last change, but no later than the longest delay after the first.
     const auto now = std::chrono::steady_clock::now();
@@ -61,21 +69,25 @@ void DocumentController::autosaveTimerFired(Document& document)
         timer->second->stop();
     firstUnsavedChange_.erase(&document);
     std::shared_ptr<PendingSave> save;
+    // Why the save could not even begin: it failed as much as one that ran.
+    std::optional<std::string> notBegun;
     if (document.canAutosaveInPlace()) {
         // What is committed goes into the file, also while a change is under way.
-        std::optional<std::string> error;
         if (document.fileChangedOnDisk()) {
             // The next save or close asks; meanwhile the changes are kept apart.
             VQ_LOG("autosave()", "not saved: the file was changed by another program: " + *document.fileURL());
-        } else if (!(save = document.beginSave(*document.fileURL(), document.fileType(),
-                                               SaveOperation::autosaveInPlace, &error))) {
-            saveEnded(document, false, error.value_or(""), ReportTiming::byItself);
+        } else if (std::optional<std::string> error; !(save = document.beginSave(
+                       *document.fileURL(), document.fileType(), SaveOperation::autosaveInPlace, &error))) {
+            notBegun = error.value_or("");
         }
     }
     // What the file will not hold (no file, a failed save, a change under way) is copied.
     const std::shared_ptr<DocumentRecovery::PendingCopy> copy = takeRecoveryCopy(document, false);
-    if (!save && !copy)
+    if (!save && !copy) {
+        if (notBegun)
+            saveEnded(document, false, *notBegun, ReportTiming::byItself, true);
         return;
+    }
     const bool copyAnyway = !save || document.hasUncommittedChanges();
     struct Outcome {
         bool copied = false;
@@ -94,21 +106,23 @@ void DocumentController::autosaveTimerFired(Document& document)
                 outcome->copyWritten = copy->run(&outcome->copyError);
             }
         },
-        [this, &document, save, copy, outcome, generation] {
+        [this, &document, save, notBegun, copy, outcome, generation] {
             const bool changedMeanwhile = changeGenerations_[&document] != generation;
-            if (save) {
-                document.endSave(*save);
-                saveEnded(document, save->written, save->error.value_or(""), ReportTiming::byItself);
-            }
-            if (outcome->copied)
-                recoveryCopyWritten(document, *copy, outcome->copyWritten, outcome->copyError, !changedMeanwhile,
-                                    false);
             if (!changedMeanwhile) {
-                // Everything is kept as it stands: the next change schedules the next save.
+                // Everything is kept as it stands: the next change, or the retry of a failed save, schedules the
+                // next save.
                 if (const auto timer = autosaveTimers_.find(&document); timer != autosaveTimers_.end())
                     timer->second->stop();
                 firstUnsavedChange_.erase(&document);
             }
+            if (save)
+                document.endSave(*save);
+            if (save || notBegun)
+                saveEnded(document, save && save->written, save ? save->error.value_or("") : *notBegun,
+                          ReportTiming::byItself, true);
+            if (outcome->copied)
+                recoveryCopyWritten(document, *copy, outcome->copyWritten, outcome->copyError, !changedMeanwhile,
+                                    false);
         });
 }
 
@@ -130,7 +144,7 @@ void DocumentController::autosaveAllQuietly()
             std::optional<std::string> error;
             if (document->saveToURL(*document->fileURL(), document->fileType(), SaveOperation::autosaveInPlace,
                                     &error)) {
-                saveEnded(*document, true, {}, ReportTiming::byItself);
+                saveEnded(*document, true, {}, ReportTiming::byItself, false);
                 continue;
             }
             // Quietly: a failure is logged, not shown.

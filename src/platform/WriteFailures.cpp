@@ -20,13 +20,28 @@ void WriteFailures::failed(Document& document, StandingReport report, const std:
 
 void WriteFailures::ended(Document& document, StandingReport report)
 {
+    if (report == StandingReport::saveFailure)
+        failedSaves_.erase(&document);
     if (standing_.erase({&document, report}))
         host_.reportEnded(document, report);
+}
+
+std::chrono::milliseconds WriteFailures::retryDelay(const Document& document, std::chrono::milliseconds first)
+{
+    const int failures = ++failedSaves_[&document];
+    // Never sooner than the first delay; doubled step by step up to the longest, so that no run of failures
+    // overflows it.
+    const std::chrono::milliseconds longest = std::max(first, longestRetryDelay);
+    std::chrono::milliseconds delay = std::max(first, std::chrono::milliseconds(1));
+    for (int step = 1; step < failures && delay < longest; ++step)
+        delay *= 2;
+    return std::min(delay, longest);
 }
 
 void WriteFailures::forget(const Document& document)
 {
     std::erase_if(standing_, [&](const auto& standing) { return standing.first == &document; });
+    failedSaves_.erase(&document);
 }
 
 } // namespace velquine

@@ -309,3 +309,43 @@ TEST(EndToEnd, ManyRecoveryCopiesOpenTenAtATimeAndTheRestAreTold)
         ++kept;
     EXPECT_EQ(kept, 30);
 }
+
+// The folder of a map can only be read while the map is edited: the automatic save fails, is told once in the
+// window and is tried again by itself. Once the folder can be written again, a try saves the map without a key
+// pressed, the "*" goes from the title and the report from the window.
+TEST(EndToEnd, AFailedSaveIsTriedAgainByItselfOnceTheFolderCanBeWritten)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("Maps"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString map = folder + QStringLiteral("/Map.radovudo");
+    writeSmallMap(map);
+    RunningApp app(home.path());
+    app.keepToFilePermissions();
+    app.start({map});
+    const QString window = app.waitForWindow(QStringLiteral("Map.radovudo"));
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
+    typeRootNode(window, QStringLiteral("Kept"));
+    const QString report =
+        QStringLiteral("shown in the window of Map.radovudo: The document \u201cMap.radovudo\u201d could not be saved.");
+    EXPECT_TRUE(app.waitForOutput(report, 60000)) << app.output().toStdString();
+    // A try after the first has failed too, and is not told again.
+    const QString failure = QStringLiteral("Map.radovudo not saved: ");
+    EXPECT_TRUE(within(60000, [&] { return app.output().count(failure) >= 2; })) << app.output().toStdString();
+    EXPECT_EQ(app.output().count(report), 1) << app.output().toStdString();
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-save-failed.png");
+
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner));
+    EXPECT_FALSE(app.waitForWindow(QStringLiteral("Map.radovudo"), 120000).isEmpty()) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("withdrawn, no longer so: The document \u201cMap.radovudo\u201d "
+                                                 "could not be saved.")))
+        << app.output().toStdString();
+    EXPECT_TRUE(titledIn(nodesOfFile(map), "Kept"));
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-save-retried.png");
+    app.stop();
+}

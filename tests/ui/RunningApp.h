@@ -15,8 +15,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +54,9 @@ public:
         smallDisk_ = (home_ + u'/' + folder).toStdString();
         smallDiskOptions_ = "size=" + std::to_string(bytes);
     }
+    // The next starts keep to the files' permissions even when run by the superuser (who else writes into a folder
+    // that can only be read): the right to override them is taken from the program.
+    void keepToFilePermissions() { keepToPermissions_ = true; }
     // Whether a process may have mounts of its own here (the superuser's right to mount in a namespace).
     static bool mountsOfItsOwnPossible()
     {
@@ -83,7 +88,10 @@ public:
         const std::optional<rlim_t> limit = fileSizeLimit_;
         const std::string disk = std::exchange(smallDisk_, {});
         const std::string diskOptions = smallDiskOptions_;
-        process_.setChildProcessModifier([limit, disk, diskOptions] {
+        const bool keepToPermissions = keepToPermissions_;
+        process_.setChildProcessModifier([limit, disk, diskOptions, keepToPermissions] {
+            if (keepToPermissions && ::geteuid() == 0 && ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0)
+                ::_exit(78);
             rlimit fileSize{};
             ::getrlimit(RLIMIT_FSIZE, &fileSize);
             if (limit)
@@ -272,6 +280,7 @@ private:
     std::optional<rlim_t> fileSizeLimit_;
     std::string smallDisk_;
     std::string smallDiskOptions_;
+    bool keepToPermissions_ = false;
     std::vector<std::pair<QString, QString>> extraEnvironment_;
     QString output_;
 };
