@@ -1,5 +1,7 @@
 #include "app/DocumentDialogs.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -237,6 +239,20 @@ void DocumentDialogs::reviseReadWarningInWindow(QWidget* window, const QString& 
         bar->withdraw(readWarningSubject);
     else
         bar->revise(readWarningSubject, partlyReadText(name), reason);
+}
+
+void DocumentDialogs::showRecoveredInWindow(QWidget* window, const QString& name, const QDateTime& written)
+{
+    const QString heading = QObject::tr("“%1” was recovered with its unsaved changes.").arg(name);
+    const QString ended = QObject::tr("Velquine ended before they were saved.");
+    const QString detail =
+        written.isValid()
+            ? ended + u' '
+                  + QObject::tr("They are as they were kept on %1.")
+                        .arg(QLocale().toString(written.toLocalTime(), QLocale::ShortFormat))
+            : ended;
+    if (!showInBar(window, name, heading, detail, QString()))
+        VQ_LOG("showRecoveredInWindow", name.toStdString() + " was recovered; its window has no bar to tell it");
 }
 
 void DocumentDialogs::showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder)

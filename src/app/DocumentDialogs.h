@@ -14,6 +14,7 @@
 
 #include "platform/DocumentController.h"
 
+class QDateTime;
 class QPageLayout;
 class QPrinter;
 class QWidget;
@@ -57,6 +58,9 @@ public:
     virtual void withdrawReportInWindow(QWidget* window, StandingReport report);
     // The read warning told in the window's bar as it stands now, in its place; it goes when the reason is empty.
     virtual void reviseReadWarningInWindow(QWidget* window, const QString& name, const QString& reason);
+    // The map of the window was recovered from the copy of its unsaved changes written at that time (invalid when
+    // not known): told once in the window's message bar; only logged in a window without one.
+    virtual void showRecoveredInWindow(QWidget* window, const QString& name, const QDateTime& written);
     virtual void showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder);
     virtual void showPrintError(QWidget* parent, const QString& name);
 };

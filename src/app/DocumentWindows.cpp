@@ -330,6 +330,11 @@ void DocumentWindows::reportEnded(Document& document, StandingReport report)
     dialogs_->withdrawReportInWindow(windowFor(document), report);
 }
 
+void DocumentWindows::showRecovered(Document& document, const QDateTime& written)
+{
+    dialogs_->showRecoveredInWindow(windowFor(document), name(document), written);
+}
+
 void DocumentWindows::showRecoveredCopiesLeft(std::size_t count, const std::string& folder)
 {
     dialogs_->showRecoveredCopiesLeft(parentFor(nullptr), count, QString::fromStdString(folder));

@@ -448,6 +448,7 @@ int DocumentController::reopenRecoveredDocuments()
         recoveryEntries_[document.get()] = entry;
         recoveryCurrent_.insert(document.get());
         addDocument(document, entry.untitledNumber);
+        host_.showRecovered(*document, entry.written);
         ++reopened;
     }
     // Once the windows of this start are shown, so that none of them covers the reports.

@@ -45,9 +45,10 @@
 // or undone back to the saved state) and when its window closes after the user was asked (Don't Save); it
 // stays when the program ends without closing it (killed, a signal, the session ending). At the next start
 // reopenRecoveredDocuments() shows the copies of programs no longer running as edited documents with their
-// names as before, at most maximumReopenedCopies at a time, the most recent first; the others wait for later
-// starts, and each stays until its map is saved or discarded. A copy that cannot be read is put aside in the
-// recovery folder and reported; one that cannot be read for want of room or rights stays where it is.
+// names as before, each window telling that its map was recovered and when the copy was written, at most
+// maximumReopenedCopies at a time, the most recent first; the others wait for later starts, and each stays until
+// its map is saved or discarded. A copy that cannot be read is put aside in the recovery folder and reported; one
+// that cannot be read for want of room or rights stays where it is.
 
 #include <chrono>
 #include <cstdint>
@@ -63,6 +64,7 @@
 #include "platform/DocumentRecovery.h"
 #include "platform/DocumentWrites.h"
 
+class QDateTime;
 class QTimer;
 
 namespace velquine {
@@ -120,6 +122,9 @@ public:
     // What a report that came by itself told is no longer so: a save of the document worked since its save
     // failed, or a copy of its changes was written (or nothing is left unsaved) since its copy failed.
     virtual void reportEnded(Document& /*document*/, StandingReport /*report*/) {}
+    // The document was recovered from the copy of its unsaved changes written at that time (invalid when not
+    // known): told in its window, without taking the keys.
+    virtual void showRecovered(Document& document, const QDateTime& written) = 0;
     // More copies of unsaved changes than a start reopens are kept in the folder: the count of those left.
     virtual void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) = 0;
 };

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -304,6 +305,12 @@ void DocumentRecovery::takeOver(Found& copy, std::vector<Entry>& entries)
     entry.contentPath = ownFolder_ + "/" + copy.content;
     if (!moveFile(toPath(copy.folder + "/" + copy.content), toPath(entry.contentPath)))
         return;
+    // The time the copy was written; the least time stands for one that could not be told.
+    if (copy.written != fs::file_time_type::min())
+        entry.written = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                fs::file_time_type::clock::to_sys(copy.written).time_since_epoch())
+                .count());
     if (copy.description)
         moveFile(toPath(copy.folder + "/" + *copy.description), toPath(descriptionPath(ownFolder_, copy.id)));
     entries.push_back(std::move(entry));

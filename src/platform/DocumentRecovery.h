@@ -35,6 +35,8 @@ public:
         // The number in the untitled document's name ("Untitled 2"); 0 when not known.
         int untitledNumber = 0;
         std::optional<Document::FileState> fileState;
+        // When the copy was written; known of the copies taken over from an earlier program.
+        QDateTime written;
     };
 
     // Makes and locks the program's own folder inside the recovery folder (made when missing).

@@ -222,6 +222,11 @@ public:
     {
         log.push_back(std::string(report == StandingReport::saveFailure ? "save" : "copy") + " error gone " + name(d));
     }
+    void showRecovered(Document& d, const QDateTime& written) override
+    {
+        log.push_back("recovered " + name(d) + " written "
+                      + (written.isValid() ? written.toUTC().toString(Qt::ISODate).toStdString() : "when not known"));
+    }
     void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) override
     {
         log.push_back(std::to_string(count) + " copies left in " + folder);

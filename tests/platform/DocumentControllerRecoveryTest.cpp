@@ -67,7 +67,16 @@ TEST_F(ControllerTest, UnsavedChangesAreKeptApartAndComeBackAtTheNextStart)
     controller.setRecoveryFolder(folder.toStdString());
     EXPECT_EQ(controller.reopenRecoveredDocuments(), 0);
     first.reset();
+    // Each window tells once that its map was recovered, with the time its copy was written.
+    const QDateTime written(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::UTC);
+    for (const std::string& name : filesIn(folder)) {
+        QFile copy(folder + u'/' + QString::fromStdString(name));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(copy.setFileTime(written, QFileDevice::FileModificationTime));
+    }
     ASSERT_EQ(controller.reopenRecoveredDocuments(), 2);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"show Untitled 2", "recovered Untitled 2 written 2024-03-05T10:20:30Z",
+                                                  "show a.txt", "recovered a.txt written 2024-03-05T10:20:30Z"}));
     auto& keptDraft = static_cast<TextDocument&>(*controller.documents()[0]);
     auto& keptFile = static_cast<TextDocument&>(*controller.documents()[1]);
     EXPECT_EQ(controller.displayName(keptDraft), "Untitled 2");

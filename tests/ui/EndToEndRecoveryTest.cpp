@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -24,6 +27,17 @@ using namespace velquine;
 using namespace velquine::testing;
 
 namespace {
+
+// What the window of the map recovered from the one copy kept under the home folder tells in its bar, as logged.
+QString recoveredReport(const QString& home, const QString& name)
+{
+    QDirIterator copies(home + QStringLiteral("/xdg_data_home/io.kelvarn.velquine/Recovery"),
+                        {QStringLiteral("*.radovudo")}, QDir::Files, QDirIterator::Subdirectories);
+    const QDateTime written = copies.hasNext() ? QFileInfo(copies.next()).lastModified() : QDateTime();
+    return QStringLiteral("shown in the window of %1: \u201c%1\u201d was recovered with its unsaved changes.\n"
+                          "Velquine ended before they were saved. They are as they were kept on %2.")
+        .arg(name, QLocale().toString(written.toLocalTime(), QLocale::ShortFormat));
+}
 
 // A new map's root "Trip" typed and entered, then its child's title "Tickets" typed, the editor left open.
 void typeTripAndTickets(const QString& window)
@@ -53,9 +67,12 @@ TEST(EndToEnd, WorkSurvivesKillsAndTerminationSignals)
     const std::vector<std::string> kept = recoveredTitles(home.path());
     EXPECT_TRUE(contains(kept, "Trip") && contains(kept, "Tickets")) << kept.size();
 
+    // The window tells that the map was recovered, and from when.
+    const QString told = recoveredReport(home.path(), QStringLiteral("Untitled"));
     app.start({});
     const QString recovered = app.waitForWindow(QStringLiteral("Untitled*"));
     ASSERT_FALSE(recovered.isEmpty()) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput(told)) << told.toStdString() << " in:\n" << app.output().toStdString();
     RunningApp::settle();
     RunningApp::screenshot("end-to-end-recovered.png");
 
