@@ -54,10 +54,16 @@ std::string RichTextExporterModuleViewController::fileType() const
     return formatPopUp->currentText() == QLatin1String(wordFormatTitle) ? "docx" : "rtf";
 }
 
+std::vector<std::string> RichTextExporterModuleViewController::fileTypes() const
+{
+    return fileType() == "docx" ? std::vector<std::string>{"docx", "rtf"} : std::vector<std::string>{"rtf", "docx"};
+}
+
 ExportResult RichTextExporterModuleViewController::exportToFile()
 {
     const std::shared_ptr<VQDocument> doc = requireDocument(__FILE__, __LINE__, "export()");
-    const std::optional<std::string> url = askForSaveURL({fileType()});
+    // The popup's format is proposed; a name typed with the other format's extension is written in that format.
+    const std::optional<std::string> url = askForSaveURL(fileTypes());
     if (!url)
         return ExportResult::cancelled;
     RichTextExporter::Options options;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The rich-text module: a bulleted outline as a Word or RTF file, with or without the titles' colours. The
-// clipboard always gets RTF.
+// format popup chooses the format a file name without either extension gets; a name typed with one of them is
+// written in the format it names. The clipboard always gets RTF.
 
 #include "exportui/ExportWindowModuleViewController.h"
 
@@ -28,6 +29,9 @@ public:
 
     // "docx" while the popup shows the Word title, else "rtf".
     std::string fileType() const;
+    // The extensions the file may be written with: fileType() first, then the other format's. The file is
+    // written in the format its name's extension names.
+    std::vector<std::string> fileTypes() const;
 
     QCheckBox* colorSwitch;
     QComboBox* formatPopUp;

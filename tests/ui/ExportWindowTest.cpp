@@ -136,6 +136,8 @@ TEST_F(ExportWindowTest, ExportingAgainToAFileNamedWithMarkupAsksAboutItAsItIs)
     EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
 }
 
+// The popup's format goes to a name typed without an extension; a name typed with the extension of the other
+// format is written in that format, with no second extension, and the popup keeps its choice.
 TEST_F(ExportWindowTest, RichTextFilesReadBackWithTheirListLevelsInLibreOffice)
 {
     ExportWindowController* window = open();
@@ -147,16 +149,30 @@ TEST_F(ExportWindowTest, RichTextFilesReadBackWithTheirListLevelsInLibreOffice)
     QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
 
     open();
+    answerSavePanel(path("trip.rtf"));
+    QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
+    EXPECT_EQ(module->formatPopUp->currentText(), RichTextExporterModuleViewController::wordFormatTitle);
+
+    open();
     module->formatPopUp->setCurrentText(RichTextExporterModuleViewController::rtfFormatTitle);
     emit module->formatPopUp->activated(module->formatPopUp->currentIndex());
     EXPECT_EQ(settings.defaults().stringForKey("RichTextExporterModuleViewController.exportFormat"),
               RichTextExporterModuleViewController::rtfFormatTitle);
-    // A name asking for Word still gets RTF, the format the popup shows.
-    answerSavePanel(path("outline.docx"));
+    answerSavePanel(path("notes.docx"));
     QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
+    EXPECT_EQ(settings.defaults().stringForKey("RichTextExporterModuleViewController.exportFormat"),
+              RichTextExporterModuleViewController::rtfFormatTitle);
 
-    const std::vector<std::string> texts =
-        velquine::testing::officeTexts({path("outline.docx").toStdString(), path("outline.docx.rtf").toStdString()});
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList({QStringLiteral("*.docx"), QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)
+                  .join(u' ')
+                  .toStdString(),
+              "notes.docx outline.docx trip.rtf");
+    // A Word document is a zip package; an RTF file begins with its group.
+    EXPECT_TRUE(read("trip.rtf").starts_with("{\\rtf1"));
+    EXPECT_TRUE(read("notes.docx").starts_with("PK"));
+    const std::vector<std::string> texts = velquine::testing::officeTexts(
+        {path("outline.docx").toStdString(), path("trip.rtf").toStdString(), path("notes.docx").toStdString()});
     for (const std::string& text : texts)
         EXPECT_EQ(velquine::testing::officeOutline(text), "Plan\n  Ünïcödé A\n    A1\n  B\n") << text;
 }
