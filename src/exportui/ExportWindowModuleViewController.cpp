@@ -14,9 +14,10 @@
 
 namespace velquine {
 
-ExportSavePanel::ExportSavePanel(QWidget* parent, const QString& formatName, std::vector<std::string> allowedFileTypes)
+ExportSavePanel::ExportSavePanel(QWidget* parent, const QString& formatName, std::vector<std::string> allowedFileTypes,
+                                 std::vector<std::string> keptFileTypes)
     : FilePanel(parent, QString(), QString(), QString(), FilePanel::AcceptSave),
-      allowedFileTypes_(std::move(allowedFileTypes))
+      allowedFileTypes_(std::move(allowedFileTypes)), keptFileTypes_(std::move(keptFileTypes))
 {
     setWindowModality(Qt::ApplicationModal);
     QStringList patterns;
@@ -27,21 +28,22 @@ ExportSavePanel::ExportSavePanel(QWidget* parent, const QString& formatName, std
         setDefaultSuffix(QString::fromStdString(allowedFileTypes_.front()));
 }
 
-QString ExportSavePanel::withAllowedExtension(const QString& path, const std::vector<std::string>& allowedFileTypes)
+QString ExportSavePanel::withAllowedExtension(const QString& path, const std::vector<std::string>& allowedFileTypes,
+                                              const std::vector<std::string>& keptFileTypes)
 {
     if (allowedFileTypes.empty())
         return path;
     const QString suffix = QFileInfo(path).suffix();
-    for (const std::string& type : allowedFileTypes) {
-        if (suffix.compare(QString::fromStdString(type), Qt::CaseInsensitive) == 0)
-            return path;
-    }
+    for (const auto* types : {&allowedFileTypes, &keptFileTypes})
+        for (const std::string& type : *types)
+            if (suffix.compare(QString::fromStdString(type), Qt::CaseInsensitive) == 0)
+                return path;
     return path + QLatin1Char('.') + QString::fromStdString(allowedFileTypes.front());
 }
 
 QString ExportSavePanel::fileToWrite(const QString& accepted) const
 {
-    return withAllowedExtension(accepted, allowedFileTypes_);
+    return withAllowedExtension(accepted, allowedFileTypes_, keptFileTypes_);
 }
 
 ExportWindowModuleViewController::ExportWindowModuleViewController(QWidget* parent)
@@ -67,12 +69,13 @@ void ExportWindowModuleViewController::exportWaiting(const std::string& url, std
     LongWork::wait(exportingText(url), std::move(write));
 }
 
-std::optional<std::string> ExportWindowModuleViewController::askForSaveURL(const std::vector<std::string>& allowedFileTypes)
+std::optional<std::string> ExportWindowModuleViewController::askForSaveURL(const std::vector<std::string>& allowedFileTypes,
+                                                                          const std::vector<std::string>& keptFileTypes)
 {
     // The keys typed once the panel is answered, while the export runs, are held from then on for the map's window
     // (ExportWindowController::performExport). The X server sends those typed before the panel went to the panel's
     // window: it stays (hidden) until they are given, else the toolkit drops them.
-    auto* made = new ExportSavePanel(window(), QString::fromStdString(moduleTitle()), allowedFileTypes);
+    auto* made = new ExportSavePanel(window(), QString::fromStdString(moduleTitle()), allowedFileTypes, keptFileTypes);
     const QPointer<ExportSavePanel> kept(made);
     ExportSavePanel& panel = *made;
     connect(&panel, &QDialog::accepted, [] { HeldKeys::begin(); });
@@ -94,7 +97,7 @@ std::optional<std::string> ExportWindowModuleViewController::askForSaveURL(const
     if (!chosen)
         return std::nullopt;
     FileDialogFolders::noteChosenFile(path);
-    return ExportSavePanel::withAllowedExtension(path, allowedFileTypes).toStdString();
+    return ExportSavePanel::withAllowedExtension(path, allowedFileTypes, keptFileTypes).toStdString();
 }
 
 void ExportWindowModuleViewController::exportToPaseboard()

@@ -29,18 +29,22 @@ enum class ExportResult { done = 0, cancelled = 1 };
 class ExportSavePanel : public FilePanel {
     Q_OBJECT
 public:
-    // formatName names the files in the dialog's filter ("Markdown Document").
-    ExportSavePanel(QWidget* parent, const QString& formatName, std::vector<std::string> allowedFileTypes);
+    // formatName names the files in the dialog's filter ("Markdown Document"), which offers the allowed extensions;
+    // keptFileTypes are those of the module's other formats, not offered but kept when typed.
+    ExportSavePanel(QWidget* parent, const QString& formatName, std::vector<std::string> allowedFileTypes,
+                    std::vector<std::string> keptFileTypes = {});
 
-    // The path with an allowed extension: unchanged when it has one (compared without case), else with the
-    // first allowed extension appended.
-    static QString withAllowedExtension(const QString& path, const std::vector<std::string>& allowedFileTypes);
+    // The path with an allowed extension: unchanged when it has one of the allowed or kept extensions (compared
+    // without case), else with the first allowed extension appended.
+    static QString withAllowedExtension(const QString& path, const std::vector<std::string>& allowedFileTypes,
+                                        const std::vector<std::string>& keptFileTypes = {});
 
 protected:
     QString fileToWrite(const QString& accepted) const override;
 
 private:
     std::vector<std::string> allowedFileTypes_;
+    std::vector<std::string> keptFileTypes_;
 };
 
 class ExportWindowModuleViewController : public QWidget {
@@ -56,9 +60,11 @@ public:
     virtual ExportResult exportToFile() = 0;
     virtual std::string toolbarItemIdentifier() const = 0;
     // Runs the save panel (application-modal) for the extensions, proposing the document's file name
-    // without its last extension. The chosen path always ends in one of the extensions; nothing when the
-    // user dismissed the panel.
-    std::optional<std::string> askForSaveURL(const std::vector<std::string>& allowedFileTypes);
+    // without its last extension. The chosen path always ends in one of the extensions, or in one of the kept
+    // ones (those of the module's other formats) when the user typed it; nothing when the user dismissed the
+    // panel.
+    std::optional<std::string> askForSaveURL(const std::vector<std::string>& allowedFileTypes,
+                                             const std::vector<std::string>& keptFileTypes = {});
     virtual bool supportsPasteboardExport() const { return false; }
     // Puts the map on the clipboard in the module's format.
     virtual void exportToPaseboard();

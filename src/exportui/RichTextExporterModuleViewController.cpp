@@ -54,16 +54,17 @@ std::string RichTextExporterModuleViewController::fileType() const
     return formatPopUp->currentText() == QLatin1String(wordFormatTitle) ? "docx" : "rtf";
 }
 
-std::vector<std::string> RichTextExporterModuleViewController::fileTypes() const
+std::string RichTextExporterModuleViewController::otherFileType() const
 {
-    return fileType() == "docx" ? std::vector<std::string>{"docx", "rtf"} : std::vector<std::string>{"rtf", "docx"};
+    return fileType() == "docx" ? "rtf" : "docx";
 }
 
 ExportResult RichTextExporterModuleViewController::exportToFile()
 {
     const std::shared_ptr<VQDocument> doc = requireDocument(__FILE__, __LINE__, "export()");
-    // The popup's format is proposed; a name typed with the other format's extension is written in that format.
-    const std::optional<std::string> url = askForSaveURL(fileTypes());
+    // The panel offers the popup's format; a name typed with the other format's extension is written in that
+    // format, as the exporter follows the extension.
+    const std::optional<std::string> url = askForSaveURL({fileType()}, {otherFileType()});
     if (!url)
         return ExportResult::cancelled;
     RichTextExporter::Options options;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The rich-text module: a bulleted outline as a Word or RTF file, with or without the titles' colours. The
-// format popup chooses the format a file name without either extension gets; a name typed with one of them is
+// format popup chooses the format the save panel offers; a name typed with the other format's extension is
 // written in the format it names. The clipboard always gets RTF.
 
 #include "exportui/ExportWindowModuleViewController.h"
@@ -29,9 +29,8 @@ public:
 
     // "docx" while the popup shows the Word title, else "rtf".
     std::string fileType() const;
-    // The extensions the file may be written with: fileType() first, then the other format's. The file is
-    // written in the format its name's extension names.
-    std::vector<std::string> fileTypes() const;
+    // The other format's extension: not offered, but a name typed with it is written in that format.
+    std::string otherFileType() const;
 
     QCheckBox* colorSwitch;
     QComboBox* formatPopUp;

@@ -52,14 +52,17 @@ void whenModal(std::function<void(T*)> handler)
 
 // Types the path into the save panel's name field and presses Return; remembers the proposed name and the
 // folder the panel started in.
-inline void answerSavePanel(const QString& path, QString* proposed = nullptr, QString* folder = nullptr)
+inline void answerSavePanel(const QString& path, QString* proposed = nullptr, QString* folder = nullptr,
+                            QStringList* filters = nullptr)
 {
-    whenModal<QFileDialog>([path, proposed, folder](QFileDialog* panel) {
+    whenModal<QFileDialog>([path, proposed, folder, filters](QFileDialog* panel) {
         auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (proposed)
             *proposed = name ? name->text() : QString();
         if (folder)
             *folder = panel->directory().absolutePath();
+        if (filters)
+            *filters = panel->nameFilters();
         if (path.isEmpty()) {
             panel->reject();
             return;

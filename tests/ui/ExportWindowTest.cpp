@@ -136,8 +136,8 @@ TEST_F(ExportWindowTest, ExportingAgainToAFileNamedWithMarkupAsksAboutItAsItIs)
     EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
 }
 
-// The popup's format goes to a name typed without an extension; a name typed with the extension of the other
-// format is written in that format, with no second extension, and the popup keeps its choice.
+// The panel offers the popup's format alone, which a name typed without an extension gets; a name typed with the
+// extension of the other format is written in that format, with no second extension, and the popup keeps its choice.
 TEST_F(ExportWindowTest, RichTextFilesReadBackWithTheirListLevelsInLibreOffice)
 {
     ExportWindowController* window = open();
@@ -149,8 +149,10 @@ TEST_F(ExportWindowTest, RichTextFilesReadBackWithTheirListLevelsInLibreOffice)
     QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
 
     open();
-    answerSavePanel(path("trip.rtf"));
+    QStringList offered;
+    answerSavePanel(path("trip.rtf"), nullptr, nullptr, &offered);
     QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Rich Text (*.docx)")});
     EXPECT_EQ(module->formatPopUp->currentText(), RichTextExporterModuleViewController::wordFormatTitle);
 
     open();
