@@ -20,6 +20,7 @@
 #include "inspector/InspectorBarController.h"
 #include "kit/FocusReturn.h"
 #include "kit/InputInOrder.h"
+#include "kit/PlainText.h"
 #include "kit/ProgressWindow.h"
 #include "kit/SystemTheme.h"
 #include "kit/WindowActions.h"
@@ -69,6 +70,7 @@ int runApplication(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velquine"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velquine.svg")));
 
+    installPlainLabels(); // Qt's dialogs and ours never read a name as markup
     SystemTheme::watch();
     ProgressWindow::install(); // shown while long work keeps the user waiting
     LongWork::setQuitCommand(&sendQuitCommand); // which the waits for pictures offer

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "kit/PlainText.h"
 #include "platform/UserDefaults.h"
 
 namespace velquine {
@@ -18,7 +19,7 @@ HelpPreferencesViewController::HelpPreferencesViewController(QWidget* parent) : 
            "mail with the versions of Velquine and your system filled in.</p>"),
         this);
     text->setWordWrap(true);
-    text->setTextFormat(Qt::RichText);
+    showMarkup(text);
     auto* showOnStart = new QCheckBox(tr("Show the keyboard shortcuts when the first map opens"), this);
     showOnStart->setObjectName(QStringLiteral("showsCheatSheetOnStartCheckbox"));
     showOnStart->setChecked(UserDefaults::standard().boolForKey("showsCheatSheetOnStart"));

@@ -111,7 +111,7 @@ void fillOpenRecent(QMenu* menu, WindowActions* actions)
         QAction* item = actions->addAction(menu, plainMenuText(QFileInfo(file).fileName()),
                                            commandSelector(Command::openRecentDocument));
         item->setData(file);
-        item->setToolTip(plainToolTip(file));
+        item->setToolTip(file);
     }
     menu->addSeparator();
     actions->addAction(menu, commandTitle(Command::clearRecentDocuments),

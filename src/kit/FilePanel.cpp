@@ -1,53 +1,15 @@
 #include "kit/FilePanel.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QCompleter>
-#include <QEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
 #include "kit/PlainText.h"
 
 namespace velquine {
-
-namespace {
-
-// Watches, for as long as its panel lives, the message boxes Qt's panel shows by itself. Qt makes each with its
-// text (a file's name in it) and runs it at once; the box is polished when it is first shown, before its layout
-// sizes its labels, and a label reads its text as markup (loading the pictures it names) only when sized or
-// painted. On the polish every label of the box is told to show its text as it is.
-class PanelMessages : public QObject {
-public:
-    explicit PanelMessages(QWidget* panel) : QObject(panel), panel_(panel) { qApp->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Polish)
-            if (auto* box = qobject_cast<QMessageBox*>(watched); box && fromPanel(box)) {
-                box->setTextFormat(Qt::PlainText);
-                for (QLabel* label : box->findChildren<QLabel*>())
-                    label->setTextFormat(Qt::PlainText);
-            }
-        return false;
-    }
-
-private:
-    bool fromPanel(const QWidget* box) const
-    {
-        for (const QWidget* above = box->parentWidget(); above; above = above->parentWidget())
-            if (above == panel_)
-                return true;
-        return false;
-    }
-
-    QWidget* panel_;
-};
-
-} // namespace
 
 FilePanel::FilePanel(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                      AcceptMode mode)
@@ -57,7 +19,6 @@ FilePanel::FilePanel(QWidget* parent, const QString& title, const QString& folde
     setOption(QFileDialog::DontConfirmOverwrite);
     setAcceptMode(mode);
     setFileMode(mode == AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    new PanelMessages(this);
 }
 
 void FilePanel::accept()
@@ -70,7 +31,7 @@ void FilePanel::accept()
                                   ? QStringList{QDir(directory()).absoluteFilePath(typed)}
                                   : selectedFiles();
     // A folder is entered, and an open panel checks that its files are there; either may tell what is wrong in a
-    // message of Qt's own (made plain by PanelMessages).
+    // message of Qt's own (plain text, as every label is: PlainText.h).
     if (acceptMode() != AcceptSave || files.isEmpty() || QFileInfo(files.front()).isDir()) {
         QFileDialog::accept();
         return;

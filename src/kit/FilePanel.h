@@ -4,9 +4,9 @@
 // desktop's, so that nothing outside the program asks about the files it shows. A file's name is outside text,
 // and Qt's panel would put it into message boxes that guess its format: a name that looks like HTML is read as
 // markup, and the pictures it names (a local file, a device such as /dev/zero) are read and decoded on the main
-// thread. So a save panel asks whether to replace an existing file itself, its texts plain (PlainText.h), and the
+// thread. So a save panel asks whether to replace an existing file itself, its texts plain (PlainText.h); the
 // messages Qt's panel still shows by itself (the Delete confirmation of its file list, "File not found", a folder
-// not found) get labels that show their text as it is before they are first laid out.
+// not found) show their text as it is by the application's rule for every label (installPlainLabels).
 
 #include <QFileDialog>
 

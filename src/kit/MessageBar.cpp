@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "kit/PlainText.h"
 #include "kit/SystemColors.h"
 
 namespace velquine {
@@ -51,7 +52,7 @@ MessageBar::MessageBar(QWidget* parent)
     layout->addWidget(icon_, 0, Qt::AlignTop);
     label_->setObjectName(QStringLiteral("messageBarText"));
     label_->setWordWrap(true);
-    label_->setTextFormat(Qt::RichText);
+    showMarkup(label_); // its heading in bold; what it shows from outside is escaped (showMessage)
     label_->setTextInteractionFlags(Qt::NoTextInteraction);
     label_->setFocusPolicy(Qt::NoFocus);
     label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -1,10 +1,45 @@
 #include "kit/PlainText.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
 
 namespace velquine {
+
+namespace {
+
+constexpr const char* markupProperty = "velquineShowsMarkup";
+
+// Turns every label to plain text as it is polished, unless it shows markup by showMarkup.
+class PlainLabels : public QObject {
+public:
+    explicit PlainLabels(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("velquinePlainLabels")); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto* label = qobject_cast<QLabel*>(watched); label && !label->property(markupProperty).toBool())
+                label->setTextFormat(Qt::PlainText);
+        return false;
+    }
+};
+
+} // namespace
+
+void installPlainLabels()
+{
+    if (!qApp || qApp->findChild<PlainLabels*>(QStringLiteral("velquinePlainLabels"), Qt::FindDirectChildrenOnly))
+        return;
+    qApp->installEventFilter(new PlainLabels(qApp));
+}
+
+void showMarkup(QLabel* label)
+{
+    label->setProperty(markupProperty, true);
+    label->setTextFormat(Qt::RichText);
+}
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
@@ -32,13 +67,6 @@ void setPlainTexts(QMessageBox& box, const QString& text, const QString& informa
     } else {
         box.setInformativeText(Qt::convertFromPlainText(informativeText));
     }
-}
-
-QString plainToolTip(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString plainWindowTitle(const QString& text)

@@ -3,9 +3,13 @@
 // Text from outside (a node's title or note, a file's name or path, the clipboard, a picture reader's words) shown
 // as it is. Qt's labels, message boxes and tool tips guess a text's format: one whose first line looks like HTML
 // is read as markup, the pictures it names (a data: URL, a local file, a device) are loaded and decoded on the
-// main thread by whatever image plugin takes them, and its links are one click from the desktop's opener. Every
-// label, message box and tool tip that may show such a text gets it through here; a sentence of ours that is
-// rich text escapes what it takes from outside (QString::toHtmlEscaped), as the message bar does.
+// main thread by whatever image plugin takes them, and its links are one click from the desktop's opener.
+//
+// So every label of the program is plain text, one rule of the application (installPlainLabels): ours, and
+// those of Qt's own windows, which put names into their texts themselves (the print dialog's "… already
+// exists", a file panel's "File not found", their tool tips), and any window added later. A label of ours that
+// shows markup asks for it through the one door, showMarkup, and escapes what it takes from outside
+// (QString::toHtmlEscaped), as the message bar does.
 
 class QLabel;
 class QMessageBox;
@@ -14,6 +18,15 @@ class QWidget;
 
 namespace velquine {
 
+// Makes every label shown from now on (QMessageBox's and a tool tip's too) show its text as it is, unless
+// showMarkup asked otherwise. A label is polished before it is first sized or painted, which is when it would
+// first read its text (and load the pictures it names); a tool tip's label is polished before it is given its
+// text. Installed once, at start-up, before any window shows (again: nothing).
+void installPlainLabels();
+
+// The one door to markup: the label shows its text, now and later, read as markup of ours.
+void showMarkup(QLabel* label);
+
 // A label that shows its text, now and later, as it is.
 QLabel* plainLabel(const QString& text, QWidget* parent);
 
@@ -21,10 +34,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 // format reaches its main text alone; the informative text is a label of its own, made by the box when first
 // given one, that would guess.
 void setPlainTexts(QMessageBox& box, const QString& text, const QString& informativeText);
-
-// A tool tip that shows the text as it is: Qt reads a tool tip as markup when it may be, so the text is escaped
-// into markup of ours, its lines kept.
-QString plainToolTip(const QString& text);
 
 // A window title that shows the text as it is: Qt takes "[*]" in a title for the place of its mark of unsaved
 // changes, and shows a doubled one as one.

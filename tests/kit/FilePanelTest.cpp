@@ -28,58 +28,24 @@ using namespace velquine;
 
 namespace {
 
-// A file name that, read as markup, shows the picture at the path: its slashes written %2F, which the file system
-// takes as characters and a picture's address as slashes.
-QString namingPicture(const QString& path, const QString& rest)
-{
-    return QStringLiteral("<img src=%1 width=50> %2").arg(QString(path).replace(u'/', QStringLiteral("%2F")), rest);
-}
-
 void writeFile(const QString& path)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("map") == 3) << path.toStdString();
 }
 
-// Answers the next message box to come up with the button, once it is on the screen and the check has seen it.
-// The box is answered whatever the check finds, so a failure ends the test rather than leaving it waiting.
-class NextBox {
-public:
-    NextBox(QMessageBox::StandardButton answer, std::function<void(QMessageBox*)> check)
-    {
-        poll_.setInterval(20);
-        QObject::connect(&poll_, &QTimer::timeout, [this, answer, check] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            poll_.stop();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-            check(box);
-            seen_ = true;
-            if (QAbstractButton* button = box->button(answer))
-                button->click();
-            else
-                box->done(0);
-        });
-        poll_.start();
-    }
-    bool seen() const { return seen_; }
-
-private:
-    QTimer poll_;
-    bool seen_ = false;
-};
-
 struct Names {
     QTemporaryDir maps, pictures;
     QString picture = pictures.filePath(QStringLiteral("secret.png"));
+    test::PipeOpens device{pictures.filePath(QStringLiteral("endless"))};
 
     Names() { test::markupNaming(picture); }
-    // Names that read /dev/zero or the picture (by its path, or by its name from the working folder).
+    // Names that read a device that never ends (as /dev/zero) or the picture (by its path, or by its name from the
+    // working folder).
     QStringList all() const
     {
-        return {QStringLiteral("<img src=%2Fdev%2Fzero width=50> z.radovudo"),
-                namingPicture(picture, QStringLiteral("p.radovudo")),
+        return {test::namingPicture(pictures.filePath(QStringLiteral("endless")), QStringLiteral("z.radovudo")),
+                test::namingPicture(picture, QStringLiteral("p.radovudo")),
                 QStringLiteral("<img src=secret.png width=50> r.radovudo")};
     }
 };
@@ -118,14 +84,14 @@ TEST(FilePanel, ASavePanelAsksItselfWhetherToReplaceAFileAndNamesItAsItIs)
             EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
             test::saveArtefact(box->grab().toImage(), QStringLiteral("file-panel-replace-question.png"));
         };
-        NextBox no(QMessageBox::No, asked);
+        test::NextBox no(QMessageBox::No, asked);
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_TRUE(no.seen());
         EXPECT_TRUE(panel.isVisible());
         EXPECT_TRUE(panel.chosenPath().isEmpty());
 
         // Yes chooses the file.
-        NextBox yes(QMessageBox::Yes, asked);
+        test::NextBox yes(QMessageBox::Yes, asked);
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_TRUE(yes.seen());
         EXPECT_FALSE(panel.isVisible());
@@ -133,6 +99,7 @@ TEST(FilePanel, ASavePanelAsksItselfWhetherToReplaceAFileAndNamesItAsItIs)
         EXPECT_EQ(panel.chosenPath(), names.maps.filePath(name));
     }
     EXPECT_EQ(opens.count(), 0) << "the picture a name holds was read";
+    EXPECT_EQ(names.device.count(), 0) << "the device a name holds was read";
 }
 
 TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
@@ -153,7 +120,7 @@ TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
         // A name that is not there: Qt's "File not found".
         const QString missing = QStringLiteral("gone ") + name;
         edit->setText(missing);
-        NextBox notFound(QMessageBox::Ok, [&](QMessageBox* box) { EXPECT_TRUE(test::showsAsItIs(box, missing)); });
+        test::NextBox notFound(QMessageBox::Ok, [&](QMessageBox* box) { EXPECT_TRUE(test::showsAsItIs(box, missing)); });
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_TRUE(notFound.seen());
 
@@ -164,7 +131,7 @@ TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
         ASSERT_TRUE(list && remove);
         panel.selectFile(name);
         EXPECT_EVENTUALLY(list->selectionModel()->hasSelection());
-        NextBox sure(QMessageBox::No, [&](QMessageBox* box) {
+        test::NextBox sure(QMessageBox::No, [&](QMessageBox* box) {
             EXPECT_TRUE(test::showsAsItIs(box, name));
             test::saveArtefact(box->grab().toImage(), QStringLiteral("file-panel-delete-question.png"));
         });
@@ -174,4 +141,5 @@ TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
         EXPECT_TRUE(QFile::exists(names.maps.filePath(name)));
     }
     EXPECT_EQ(opens.count(), 0) << "the picture a name holds was read";
+    EXPECT_EQ(names.device.count(), 0) << "the device a name holds was read";
 }

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "kit/Alert.h"
 #include "kit/EditingTextView.h"
@@ -73,13 +78,86 @@ TEST(PlainText, ReportsAlertsProgressAndToolTipsShowMarkupAsItIs)
         }
         progress.hide();
 
-        EXPECT_EQ(test::toolTipShown(plainToolTip(detail)).toStdString(), detail.toStdString());
+        EXPECT_EQ(test::toolTipShown(detail).toStdString(), detail.toStdString());
     }
     // Text that looks like none, ampersands and all, is shown as it is too.
     const QString plain = QStringLiteral("Tom & Jerry &amp; co");
-    EXPECT_EQ(test::toolTipShown(plainToolTip(plain)).toStdString(), plain.toStdString());
+    EXPECT_EQ(test::toolTipShown(plain).toStdString(), plain.toStdString());
     QApplication::processEvents();
     EXPECT_EQ(opens.count(), 0) << "a picture named by the text was read";
+}
+
+namespace {
+
+// Shows the dialog of Qt's own, checks it once on the screen, and closes it.
+template <typename Check>
+void shownAndChecked(QDialog& dialog, Check check)
+{
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    check(dialog);
+    dialog.reject();
+}
+
+} // namespace
+
+// The application's rule: every label, those of Qt's own windows included, shows its text as it is, whenever it is
+// made, unless it is one of ours that shows markup through the one door. Nothing a text names is opened: neither a
+// picture nor a device that never ends.
+TEST(PlainText, EveryLabelOfQtsWindowsAndOursShowsItsTextAsItIsUnlessOursAskedForMarkup)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("secret.png"));
+    test::markupNaming(picture);
+    test::FileOpens opens(picture);
+    test::PipeOpens device(folder.filePath(QStringLiteral("endless")));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Shown")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QString& name : {test::namingPicture(folder.filePath(QStringLiteral("endless")), QStringLiteral("z")),
+                                test::namingPicture(picture, QStringLiteral("p"))}) {
+        SCOPED_TRACE(name.toStdString());
+        // A message box of Qt's made and run at once, as Qt's dialogs ask their questions.
+        test::NextBox asked(QMessageBox::Ok, [&](QMessageBox* box) { EXPECT_TRUE(test::showsAsItIs(box, name)); });
+        QMessageBox::warning(&window, QStringLiteral("Print"), name + QStringLiteral(" already exists."));
+        EXPECT_TRUE(asked.seen());
+
+        // A label that comes into a window already shown, laid out there.
+        auto* late = new QLabel(name);
+        layout->addWidget(late);
+        EXPECT_EVENTUALLY(late->isVisible() && late->height() > 0);
+        EXPECT_TRUE(test::showsAsItIs(&window, name));
+        delete late;
+
+        QProgressDialog progress(name, QStringLiteral("Cancel"), 0, 10);
+        shownAndChecked(progress, [&](QDialog& shown) { EXPECT_TRUE(test::showsAsItIs(&shown, name)); });
+        QInputDialog input;
+        input.setLabelText(name);
+        shownAndChecked(input, [&](QDialog& shown) { EXPECT_TRUE(test::showsAsItIs(&shown, name)); });
+        // A label shown again with a new text keeps showing it as it is.
+        input.setLabelText(QStringLiteral("Again: ") + name);
+        shownAndChecked(input, [&](QDialog& shown) { EXPECT_TRUE(test::showsAsItIs(&shown, name)); });
+
+        EXPECT_EQ(test::toolTipShown(name).toStdString(), name.toStdString());
+    }
+    QColorDialog colours;
+    colours.setOption(QColorDialog::DontUseNativeDialog);
+    shownAndChecked(colours, [](QDialog& shown) { EXPECT_TRUE(test::everyLabelPlain(&shown)); });
+    QFontDialog fonts;
+    fonts.setOption(QFontDialog::DontUseNativeDialog);
+    shownAndChecked(fonts, [](QDialog& shown) { EXPECT_TRUE(test::everyLabelPlain(&shown)); });
+
+    // Ours that asked for markup through the door shows it.
+    auto* markup = new QLabel(QStringLiteral("<b>Bold</b> and &lt;plain&gt;"));
+    showMarkup(markup);
+    layout->addWidget(markup);
+    EXPECT_EVENTUALLY(markup->isVisible());
+    EXPECT_EQ(markup->textFormat(), Qt::RichText);
+    QApplication::processEvents();
+    EXPECT_EQ(opens.count(), 0) << "a picture named by the text was read";
+    EXPECT_EQ(device.count(), 0) << "a device named by the text was read";
 }
 
 namespace {

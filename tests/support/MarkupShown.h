@@ -5,15 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTextDocument>
+#include <QTest>
 #include <QTextFormat>
+#include <QTimer>
+#include <QToolTip>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
 
 namespace velquine::test {
 
@@ -55,6 +69,78 @@ private:
     int opens_ = 0;
 };
 
+// A named pipe that nobody writes to, made at the path while alive: it stands for a device whose reading never
+// ends (/dev/zero), and whoever opens it to read waits. A watcher counts each such opening and lets the reader go
+// on at once (it reads nothing), so a test of a reader that should never come fails rather than waits.
+class PipeOpens {
+public:
+    explicit PipeOpens(const QString& path) : path_(path.toStdString())
+    {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
+        watcher_ = std::thread([this] {
+            while (!stop_) {
+                // Opening to write without waiting works only while a reader has it open.
+                if (const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                    ++opens_;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the watcher's pace, not a wait
+            }
+        });
+    }
+    ~PipeOpens()
+    {
+        stop_ = true;
+        watcher_.join();
+        ::unlink(path_.c_str());
+    }
+    PipeOpens(const PipeOpens&) = delete;
+    PipeOpens& operator=(const PipeOpens&) = delete;
+    int count() const { return opens_; }
+
+private:
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> opens_{0};
+    std::thread watcher_;
+};
+
+// A name that, read as markup, shows the picture at the path: its slashes written %2F, which the file system
+// takes as characters and a picture's address as slashes.
+inline QString namingPicture(const QString& path, const QString& rest)
+{
+    return QStringLiteral("<img src=%1 width=50> %2").arg(QString(path).replace(u'/', QStringLiteral("%2F")), rest);
+}
+
+// Answers the next message box to come up with the button, once it is on the screen and the check has seen it.
+// The box is answered whatever the check finds, so a failure ends the test rather than leaving it waiting.
+class NextBox {
+public:
+    NextBox(QMessageBox::StandardButton answer, std::function<void(QMessageBox*)> check)
+    {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this, answer, check] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll_.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+            check(box);
+            seen_ = true;
+            if (QAbstractButton* button = box->button(answer))
+                button->click();
+            else
+                box->done(0);
+        });
+        poll_.start();
+    }
+    bool seen() const { return seen_; }
+
+private:
+    QTimer poll_;
+    bool seen_ = false;
+};
+
 // Whether the window shows the text as it is in at least one label, every such label plain text, and no text
 // document under it holds a picture.
 inline ::testing::AssertionResult showsAsItIs(const QWidget* window, const QString& text)
@@ -75,14 +161,37 @@ inline ::testing::AssertionResult showsAsItIs(const QWidget* window, const QStri
     return ::testing::AssertionSuccess();
 }
 
-// The text a tool tip shows, read as Qt reads it.
+// Whether every label of the window shows its text as it is, and no text document under it holds a picture.
+inline ::testing::AssertionResult everyLabelPlain(const QWidget* window)
+{
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    if (labels.isEmpty())
+        return ::testing::AssertionFailure() << "no label";
+    for (const QLabel* label : labels)
+        if (label->textFormat() != Qt::PlainText)
+            return ::testing::AssertionFailure() << "\"" << label->text().toStdString() << "\" may be read as markup";
+    for (const QTextDocument* document : window->findChildren<QTextDocument*>())
+        for (const QTextFormat& format : document->allFormats())
+            if (format.isImageFormat())
+                return ::testing::AssertionFailure() << "a picture in " << document->toPlainText().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// The text a tool tip shows on the screen: the tip shown, its label read as it reads its text.
 inline QString toolTipShown(const QString& toolTip)
 {
-    if (!Qt::mightBeRichText(toolTip))
-        return toolTip;
-    QTextDocument document;
-    document.setHtml(toolTip);
-    return document.toPlainText();
+    QToolTip::showText(QPoint(40, 40), toolTip);
+    QString shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->objectName() == QLatin1String("qtooltip_label")) {
+            const bool markup = label->textFormat() == Qt::RichText
+                || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            QTextDocument document;
+            document.setHtml(label->text());
+            shown = markup ? document.toPlainText() : label->text();
+        }
+    QToolTip::hideText();
+    return shown;
 }
 
 } // namespace velquine::test

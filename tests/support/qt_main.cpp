@@ -8,6 +8,7 @@
 
 #ifdef VELQUINE_TEST_WIDGETS
 #include <QApplication>
+#include "kit/PlainText.h"
 using TestApplication = QApplication;
 #else
 #include <QGuiApplication>
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
 #endif
 
     TestApplication app(argc, argv);
+#ifdef VELQUINE_TEST_WIDGETS
+    velquine::installPlainLabels(); // every label plain text, as in the program
+#endif
 #ifdef VELQUINE_TEST_APP
     velquine::installEditorWindowHooks(); // editor windows get their menus and inspector as in the program
 #endif
