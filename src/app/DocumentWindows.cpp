@@ -138,7 +138,8 @@ void DocumentWindows::printDocument(VQDocument& document)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(printOperation(document)->pageLayout());
-    printer.setDocName(name(document));
+    // The print dialog names the PDF it offers after the document, and a print queue shows the name.
+    printer.setDocName(nameWithoutMarkup(name(document)));
     if (!dialogs_->runPrintPanel(parentFor(&document), printer))
         return;
     // The paper chosen in the dialog is the one the map is fitted to.

@@ -69,6 +69,11 @@ void setPlainTexts(QMessageBox& box, const QString& text, const QString& informa
     }
 }
 
+QString nameWithoutMarkup(const QString& name)
+{
+    return QString(name).replace(u'<', u'\u2039').replace(u'>', u'\u203A');
+}
+
 QString plainWindowTitle(const QString& text)
 {
     return QString(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));

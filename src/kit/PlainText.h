@@ -35,6 +35,12 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 // given one, that would guess.
 void setPlainTexts(QMessageBox& box, const QString& text, const QString& informativeText);
 
+// A name that no reader of markup takes for markup, for a library that shows it or makes a file name of it
+// where the rule above does not reach (a printer's document name: a print queue shows it, and the print dialog
+// names its PDF file after it): its angle brackets become the look-alike quotation marks ‹ and ›, so that it
+// holds no tag.
+QString nameWithoutMarkup(const QString& name);
+
 // A window title that shows the text as it is: Qt takes "[*]" in a title for the place of its mark of unsaved
 // changes, and shows a doubled one as one.
 QString plainWindowTitle(const QString& text);

@@ -108,11 +108,13 @@ struct ScriptedDialogs : DocumentDialogs {
             layout.setPageSize(QPageSize(*pageSetupPaper));
         return bool(pageSetupPaper);
     }
-    // Prints into this PDF file.
+    // Prints into this PDF file; the name the printer was given for the document.
     QString printTo;
+    QString printedName;
     bool runPrintPanel(QWidget*, QPrinter& printer) override
     {
         printPanelPaper = printer.pageLayout().pageSize().id();
+        printedName = printer.docName();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printTo);
         return true;

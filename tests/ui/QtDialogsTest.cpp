@@ -23,8 +23,10 @@
 #include "kit/ColorPanel.h"
 #include "kit/KVColorWell.h"
 #include "UiTestSupport.h"
+#include "DocumentWindowsFixture.h"
 
 using namespace velquine;
+using velquine::test::DocumentWindowsTest;
 
 namespace {
 
@@ -106,4 +108,20 @@ TEST(QtDialogs, TheColourPanelShowsEveryLabelAsItIs)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ColorPanel::shared().dialog()));
     EXPECT_TRUE(test::everyLabelPlain(ColorPanel::shared().dialog()));
     ColorPanel::shared().close();
+}
+
+// The printer is given the map's name with no tag in it: the print dialog makes the PDF's file name of it, and a
+// print queue shows it.
+TEST_F(DocumentWindowsTest, APrintedMapIsNamedToThePrinterWithoutMarkup)
+{
+    const std::string map = path("<img src=%2Fdev%2Fzero width=50> <b>z &lt; 1.radovudo");
+    openMapWithAnUnsavedNode(map);
+    const auto previous = GraphRenderer::installed();
+    GraphRenderer::install(std::make_shared<test::BlackRenderer>());
+    dialogs->printTo = QString::fromStdString(path("printed.pdf"));
+    ASSERT_TRUE(window(0)->windowActions()->dispatcher().sendAction("printDocument:"));
+    GraphRenderer::install(previous);
+    EXPECT_EQ(dialogs->printedName, QStringLiteral("‹img src=%2Fdev%2Fzero width=50› ‹b›z &lt; 1.radovudo"));
+    EXPECT_FALSE(Qt::mightBeRichText(dialogs->printedName.section(u'&', 0, 0)));
+    EXPECT_TRUE(window(0)->document()->isDocumentEdited()) << "the edit is kept";
 }

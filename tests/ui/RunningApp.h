@@ -47,6 +47,8 @@ public:
     void setEnvironment(const QString& name, const QString& value) { extraEnvironment_.emplace_back(name, value); }
     // Files the program writes may grow to this many bytes at most (none: no limit of the test's own).
     void limitFileSize(std::optional<rlim_t> bytes) { fileSizeLimit_ = bytes; }
+    // The program's address space is at most this many bytes: a read that never ends fails soon, not the machine.
+    void limitAddressSpace(rlim_t bytes) { addressSpaceLimit_ = bytes; }
     // The next start sees a small empty disk of that many bytes at the folder of the home folder ("xdg_cache_home"),
     // in mounts of its own that nobody else sees; the start after it sees the folder as it was.
     void mountSmallDisk(const QString& folder, std::size_t bytes)
@@ -86,10 +88,11 @@ public:
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         const std::optional<rlim_t> limit = fileSizeLimit_;
+        const std::optional<rlim_t> space = addressSpaceLimit_;
         const std::string disk = std::exchange(smallDisk_, {});
         const std::string diskOptions = smallDiskOptions_;
         const bool keepToPermissions = keepToPermissions_;
-        process_.setChildProcessModifier([limit, disk, diskOptions, keepToPermissions] {
+        process_.setChildProcessModifier([limit, space, disk, diskOptions, keepToPermissions] {
             if (keepToPermissions && ::geteuid() == 0 && ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0)
                 ::_exit(78);
             rlimit fileSize{};
@@ -97,6 +100,10 @@ public:
             if (limit)
                 fileSize.rlim_cur = *limit;
             ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            if (space) {
+                const rlimit addressSpace{*space, *space};
+                ::setrlimit(RLIMIT_AS, &addressSpace);
+            }
             if (!disk.empty() && (::unshare(CLONE_NEWNS) != 0
                                   || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                                   || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, diskOptions.c_str()) != 0))
@@ -278,6 +285,7 @@ private:
     QString home_;
     QProcess process_;
     std::optional<rlim_t> fileSizeLimit_;
+    std::optional<rlim_t> addressSpaceLimit_;
     std::string smallDisk_;
     std::string smallDiskOptions_;
     bool keepToPermissions_ = false;

@@ -1,0 +1,148 @@
+// The real program's dialogs driven as a user does (xdotool on the test's X display): printing a map whose name
+// holds markup asks its questions at once and opens nothing the name names.
+
+#include "support/MarkupShown.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "RunningApp.h"
+
+using namespace velquine;
+using namespace velquine::testing;
+
+namespace {
+
+// The program's visible windows with the whole title, newest last.
+QStringList windowsTitled(const RunningApp& app, const QString& title)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
+                    u'^' + QRegularExpression::escape(title) + u'$'})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Whether the program shows that many windows with the title within 20 s.
+bool showsWindows(const RunningApp& app, const QString& title, qsizetype count)
+{
+    return within(20000, [&] { return windowsTitled(app, title).size() == count; });
+}
+
+// A map of a root and a child named with markup that reads /dev/zero and a picture of the disk, and the picture.
+struct MarkupNamedMap {
+    QTemporaryDir home;
+    QString picture = home.filePath(QStringLiteral("secret.png"));
+    QString name = QStringLiteral("<img src=%2Fdev%2Fzero width=50> ") + test::namingPicture(picture, QStringLiteral("z"));
+    QString map = home.filePath(name + QStringLiteral(".radovudo"));
+    // The PDF the print dialog offers: in the home folder, named after the map, its brackets look-alikes.
+    QString pdf = home.filePath(QString(name).replace(u'<', u'\u2039').replace(u'>', u'\u203A') + QStringLiteral(".pdf"));
+
+    MarkupNamedMap()
+    {
+        EXPECT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(picture));
+        writeSmallMap(map);
+    }
+};
+
+// Starts the program on the map, with an address space small enough that reading /dev/zero fails it at once; the
+// map's window (found by the end of its title, the rest being no pattern xdotool reads as it is).
+QString started(RunningApp& app, const MarkupNamedMap& named)
+{
+    app.limitAddressSpace(rlim_t(1) << 30);
+    app.start({named.map});
+    QString window;
+    within(20000, [&] {
+        window = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
+                          QStringLiteral(" z\\.radovudo$")})
+                     .section(u'\n', 0, 0);
+        return !window.isEmpty() || !app.running();
+    });
+    return window;
+}
+
+// Ctrl+P, and Return on the print dialog; true once the dialog has gone.
+bool printedWithReturn(RunningApp& app, const QString& window)
+{
+    RunningApp::keys(window, {QStringLiteral("ctrl+p")});
+    const QString dialog = app.waitForWindow(QStringLiteral("Print"));
+    if (dialog.isEmpty())
+        return false;
+    RunningApp::keys(dialog, {QStringLiteral("Return")});
+    return app.waitForWindowGone(QStringLiteral("Print"));
+}
+
+// Ctrl+P, Return on the print dialog, and the question it asks of the PDF file answered with Return (its default,
+// No, or OK); the print dialog is then cancelled. True when each came.
+bool printAskedAndCancelled(RunningApp& app, const QString& window, const char* screenshot)
+{
+    RunningApp::keys(window, {QStringLiteral("ctrl+p")});
+    const QString dialog = app.waitForWindow(QStringLiteral("Print"));
+    if (dialog.isEmpty())
+        return false;
+    RunningApp::keys(dialog, {QStringLiteral("Return")});
+    if (!showsWindows(app, QStringLiteral("Print"), 2))
+        return false;
+    RunningApp::screenshot(screenshot);
+    RunningApp::keys(windowsTitled(app, QStringLiteral("Print")).constLast(), {QStringLiteral("Return")});
+    if (!showsWindows(app, QStringLiteral("Print"), 1))
+        return false;
+    RunningApp::keys(dialog, {QStringLiteral("Escape")});
+    return app.waitForWindowGone(QStringLiteral("Print"));
+}
+
+// A child typed under the root, left unsaved.
+void typeChild(const QString& window, const QString& title)
+{
+    RunningApp::keys(window, {QStringLiteral("Tab")});
+    RunningApp::settle();
+    RunningApp::type(window, title);
+    RunningApp::keys(window, {QStringLiteral("Return")});
+}
+
+} // namespace
+
+// Printed, edited, printed again: the print dialog asks whether to replace the PDF of the first print, the program
+// answering all along; Ctrl+Q then ends it with the edit saved.
+TEST(EndToEnd, PrintingTwiceAMapNamedWithMarkupAsksAtOnceAndKeepsTheEdit)
+{
+    MarkupNamedMap named;
+    test::FileOpens opens(named.picture);
+    RunningApp app(named.home.path());
+    const QString window = started(app, named);
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    ASSERT_TRUE(printedWithReturn(app, window)) << app.output().toStdString();
+    EXPECT_TRUE(within(20000, [&] { return QFile::exists(named.pdf); }))
+        << QDir(named.home.path()).entryList().join(u'\n').toStdString();
+
+    typeChild(window, QStringLiteral("Kept"));
+    EXPECT_TRUE(printAskedAndCancelled(app, window, "end-to-end-print-replace-question.png"))
+        << app.whyNoWindow().toStdString();
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+    EXPECT_TRUE(titledIn(nodesOfFile(named.map), "Kept"));
+    EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
+}
+
+// A folder where the PDF would go: the print dialog says so at once, and the edit made before is kept.
+TEST(EndToEnd, PrintingAMapNamedWithMarkupWhereAFolderIsSaysSoAndKeepsTheEdit)
+{
+    MarkupNamedMap named;
+    ASSERT_TRUE(QDir().mkdir(named.pdf));
+    test::FileOpens opens(named.picture);
+    RunningApp app(named.home.path());
+    const QString window = started(app, named);
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    typeChild(window, QStringLiteral("Kept"));
+    EXPECT_TRUE(printAskedAndCancelled(app, window, "end-to-end-print-folder-warning.png"))
+        << app.whyNoWindow().toStdString();
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+    EXPECT_TRUE(titledIn(nodesOfFile(named.map), "Kept"));
+    EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
+}
+
