@@ -20,6 +20,7 @@
 #include "inspector/InspectorBarController.h"
 #include "kit/FocusReturn.h"
 #include "kit/InputInOrder.h"
+#include "kit/ModalKeyboard.h"
 #include "kit/PlainText.h"
 #include "kit/ProgressWindow.h"
 #include "kit/SystemTheme.h"
@@ -76,6 +77,7 @@ int runApplication(int argc, char** argv)
     LongWork::setQuitCommand(&sendQuitCommand); // which the waits for pictures offer
     releaseFreedMemoryAfterInput();
     FocusReturn::install(); // without a window manager, closing a dialog leaves no window with the keyboard
+    ModalKeyboard::install(); // a window under a report or a question passes the keyboard on to it
     InputInOrder::install(); // keys typed right after a command find its deferred work done
     CanvasRenderer::install(); // printing and image and PDF output draw through the canvas
     installEditorWindowHooks();

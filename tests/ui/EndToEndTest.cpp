@@ -193,35 +193,52 @@ TEST(EndToEnd, AMapTypedWithTheKeyboardIsTheMapThatOpensAgain)
 // keyboard, and closes on Escape and on Ctrl+/ again.
 // A report that a map could not be opened holds nothing up: Ctrl+Q typed while it is up ends the program, and the
 // edit of the map open beside it is in that map's file.
+// Ctrl+Q typed with the report up ends the program, the edit saved, whichever window has the keyboard: the report,
+// or the map's window, clicked as the report stays up over it.
 TEST(EndToEnd, UnderAWindowManagerCtrlQTypedWhileAFailedOpenIsReportedEndsTheProgramWithTheEdit)
 {
     WindowManager manager;
     ASSERT_TRUE(manager.running()) << manager.failure();
-    QTemporaryDir home;
-    const QString map = home.filePath(QStringLiteral("Plan.radovudo"));
-    ASSERT_NO_FATAL_FAILURE(writeSmallMap(map));
-    const QString damaged = home.filePath(QStringLiteral("Damaged.radovudo"));
-    QFile file(damaged);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
+    for (const bool mapClicked : {false, true}) {
+        SCOPED_TRACE(mapClicked ? "the map's window clicked" : "the report has the keyboard");
+        QTemporaryDir home;
+        const QString map = home.filePath(QStringLiteral("Plan.radovudo"));
+        ASSERT_NO_FATAL_FAILURE(writeSmallMap(map));
+        const QString damaged = home.filePath(QStringLiteral("Damaged.radovudo"));
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
 
-    RunningApp app(home.path());
-    app.start({map});
-    const QString window = app.waitForWindow(QStringLiteral("Plan.radovudo"));
-    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
-    RunningApp::keys(window, {QStringLiteral("Tab")});
-    RunningApp::settle();
-    RunningApp::type(window, QStringLiteral("Kept"));
-    RunningApp::keys(window, {QStringLiteral("Return")});
-    ASSERT_NO_FATAL_FAILURE(app.openWithThePanel(window, damaged));
-    const QString report = app.waitForWindow(QStringLiteral("Velquine"));
-    ASSERT_FALSE(report.isEmpty()) << app.output().toStdString();
-    RunningApp::screenshot("end-to-end-quit-over-a-report.png");
-
-    RunningApp::keys(report, {QStringLiteral("ctrl+q")});
-    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
-    EXPECT_TRUE(titledIn(nodesOfFile(map), "Kept"));
+        RunningApp app(home.path());
+        app.start({map});
+        const QString window = app.waitForWindow(QStringLiteral("Plan.radovudo"));
+        ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+        RunningApp::keys(window, {QStringLiteral("Tab")});
+        RunningApp::settle();
+        RunningApp::type(window, QStringLiteral("Kept"));
+        RunningApp::keys(window, {QStringLiteral("Return")});
+        ASSERT_NO_FATAL_FAILURE(app.openWithThePanel(window, damaged));
+        const QString report = app.waitForWindow(QStringLiteral("Velquine"));
+        ASSERT_FALSE(report.isEmpty()) << app.output().toStdString();
+        if (mapClicked) {
+            RunningApp::click(window, 30, RunningApp::size(window).height() - 40);
+            // The window manager gives the map the keyboard, and the program passes it on to the report.
+            EXPECT_TRUE(within(20000, [&] { return WindowManager::activeWindow() == report; }))
+                << "the keyboard stays with " << xdotool({QStringLiteral("getwindowname"), WindowManager::activeWindow()}).toStdString();
+            RunningApp::screenshot("end-to-end-quit-over-a-report-map-clicked.png");
+            // Typed wherever the keyboard is; again if the first came while it was on its way.
+            for (int attempt = 0; attempt < 3 && app.running(); ++attempt) {
+                RunningApp::typeKeys({QStringLiteral("ctrl+q")});
+                app.waitForExit(5000);
+            }
+        } else {
+            RunningApp::screenshot("end-to-end-quit-over-a-report.png");
+            RunningApp::keys(report, {QStringLiteral("ctrl+q")});
+        }
+        EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+        EXPECT_TRUE(titledIn(nodesOfFile(map), "Kept"));
+    }
 }
 
 TEST(EndToEnd, UnderAWindowManagerTheShortcutsPanelOpensOnTheScreenAndClosesWithItsKeys)

@@ -237,9 +237,12 @@ public:
         type(panel, path);
         keys(panel, {QStringLiteral("Return")});
     }
-    bool waitForExit()
+    // Whether the program ended by itself with 0 within the time.
+    bool waitForExit(int milliseconds = 20000)
     {
-        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit
+        if (process_.state() == QProcess::NotRunning)
+            return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+        return process_.waitForFinished(milliseconds) && process_.exitStatus() == QProcess::NormalExit
             && process_.exitCode() == 0;
     }
     // Sends the signal (SIGKILL or SIGTERM) and waits for the end; true when the program ended by itself with 0.
