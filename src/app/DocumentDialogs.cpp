@@ -41,13 +41,22 @@ void showReport(QWidget* parent, const QString& objectName, const QString& text,
         report.showOver(parent);
 }
 
-// A question whose answer destroys something: Cancel (the default) or the action; true for the action.
+// Every button of a question has an access key (Alt and the underlined letter), as on the desktops' own: the
+// standard buttons' texts are given here, since the toolkit's own have none without a desktop's theme.
+void nameButton(QMessageBox& box, QMessageBox::StandardButton button, const QString& text)
+{
+    box.button(button)->setText(text);
+}
+
+// A question whose answer destroys something: Cancel (the default) or the action, named with its access key;
+// true for the action.
 bool confirm(QWidget* parent, const QString& objectName, const QString& text, const QString& detail,
              const QString& action)
 {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Velquine"), QString(), QMessageBox::Cancel, parent);
     box.setObjectName(objectName);
     setPlainTexts(box, text, detail);
+    nameButton(box, QMessageBox::Cancel, QObject::tr("&Cancel"));
     QPushButton* confirmed = box.addButton(action, QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
@@ -144,7 +153,9 @@ SaveChangesAnswer DocumentDialogs::askToSaveChanges(QWidget* parent, const QStri
     setPlainTexts(box, QObject::tr("Do you want to save the changes made to the document “%1”?").arg(name),
                   quitting ? QObject::tr("Your changes will be lost if you quit without saving them.")
                            : QObject::tr("Your changes will be lost if you don't save them."));
-    box.button(QMessageBox::Discard)->setText(QObject::tr("Don't Save"));
+    nameButton(box, QMessageBox::Save, QObject::tr("&Save"));
+    nameButton(box, QMessageBox::Discard, QObject::tr("&Don't Save"));
+    nameButton(box, QMessageBox::Cancel, QObject::tr("&Cancel"));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Save:
@@ -160,14 +171,14 @@ bool DocumentDialogs::askToOverwriteChangedFile(QWidget* parent, const QString& 
 {
     return confirm(parent, QStringLiteral("fileChangedQuestion"),
                    QObject::tr("The file of the document “%1” was changed by another application.").arg(name),
-                   QObject::tr("Do you want to overwrite it with your version?"), QObject::tr("Overwrite"));
+                   QObject::tr("Do you want to overwrite it with your version?"), QObject::tr("&Overwrite"));
 }
 
 bool DocumentDialogs::askToRevert(QWidget* parent, const QString& name)
 {
     return confirm(parent, QStringLiteral("revertQuestion"),
                    QObject::tr("Do you want to revert “%1” to the last saved version?").arg(name),
-                   QObject::tr("Your current changes will be lost."), QObject::tr("Revert"));
+                   QObject::tr("Your current changes will be lost."), QObject::tr("&Revert"));
 }
 
 bool DocumentDialogs::runPageLayout(QWidget* parent, QPageLayout& layout)

@@ -5,6 +5,8 @@
 #include "DocumentWindowsFixture.h"
 #include "support/MarkupShown.h"
 
+#include <tuple>
+
 using namespace velquine;
 using namespace velquine::test;
 
@@ -237,21 +239,29 @@ TEST_F(DocumentWindowsTest, PageSetupChoosesThePaperThatPrintingThenUses)
     EXPECT_TRUE(text.contains(QStringLiteral("1191 x 842 pts (A3)"))) << text.toStdString();
 }
 
-TEST(DocumentDialogs, TheQuestionOffersSaveDontSaveAndCancelAndThePanelsFilterByFileType)
+TEST(DocumentDialogs, TheQuestionOffersSaveDontSaveAndCancelByTheirAccessKeysAndThePanelsFilterByFileType)
 {
     EXPECT_EQ(DocumentDialogs::savePanelFilter(), QStringLiteral("Velquine maps (*.radovudo)"));
     EXPECT_TRUE(DocumentDialogs::openPanelFilter().startsWith(QStringLiteral("Maps and outlines (*.radovudo *.txt *.md")));
     DocumentDialogs dialogs;
-    for (const auto& [button, answer] : {std::pair{QStringLiteral("Don't Save"), SaveChangesAnswer::dontSave},
-                                         std::pair{QStringLiteral("Cancel"), SaveChangesAnswer::cancel},
-                                         std::pair{QStringLiteral("Save"), SaveChangesAnswer::save}}) {
-        QTimer::singleShot(100, [button] {
+    // Each button with its title and its access key, pressed with Alt as a user does.
+    for (const auto& [button, key, answer] : {std::tuple{QStringLiteral("&Don't Save"), Qt::Key_D, SaveChangesAnswer::dontSave},
+                                              std::tuple{QStringLiteral("&Cancel"), Qt::Key_C, SaveChangesAnswer::cancel},
+                                              std::tuple{QStringLiteral("&Save"), Qt::Key_S, SaveChangesAnswer::save}}) {
+        QTimer::singleShot(100, [button, key] {
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (widget->objectName() == QLatin1String("saveChangesQuestion") && widget->isVisible()) {
                     test::saveScreenshot(widget, QStringLiteral("document-save-changes-question"));
+                    QStringList titles;
                     for (QAbstractButton* candidate : static_cast<QMessageBox*>(widget)->buttons())
-                        if (candidate->text().remove(u'&') == button)
-                            candidate->click();
+                        titles << candidate->text();
+                    EXPECT_TRUE(titles.contains(button)) << titles.join(u' ').toStdString();
+                    QTest::keyClick(widget, key, Qt::AltModifier);
+                    // Unanswered, the question ends the test rather than leaving it waiting.
+                    QTimer::singleShot(10000, widget, [box = static_cast<QMessageBox*>(widget)] {
+                        ADD_FAILURE() << "the access key did not answer";
+                        box->done(QMessageBox::Cancel);
+                    });
                 }
         });
         EXPECT_EQ(dialogs.askToSaveChanges(nullptr, QStringLiteral("Plan"), true), answer) << button.toStdString();

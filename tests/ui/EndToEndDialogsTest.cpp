@@ -1,5 +1,6 @@
 // The real program's dialogs driven as a user does (xdotool on the test's X display): printing a map whose name
-// holds markup asks its questions at once and opens nothing the name names.
+// holds markup asks its questions at once and opens nothing the name names, and the question on closing an
+// unsaved map answers to its access keys.
 
 #include "support/MarkupShown.h"
 
@@ -146,3 +147,27 @@ TEST(EndToEnd, PrintingAMapNamedWithMarkupWhereAFolderIsSaysSoAndKeepsTheEdit)
     EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
 }
 
+// Alt+D on the question that closing an unsaved map asks is "Don't Save": the map closes, and nothing of it is kept.
+TEST(EndToEnd, TheQuestionOnClosingAnUnsavedMapAnswersDontSaveToItsAccessKey)
+{
+    QTemporaryDir home;
+    RunningApp app(home.path());
+    app.start({});
+    const QString untitled = app.waitForWindow(QStringLiteral("Untitled"));
+    ASSERT_FALSE(untitled.isEmpty()) << app.output().toStdString();
+    typeRootNode(untitled, QStringLiteral("Dropped"));
+    EXPECT_TRUE(within(20000, [&] { return contains(recoveredTitles(home.path()), "Dropped"); }));
+    RunningApp::keys(untitled, {QStringLiteral("ctrl+w")});
+    const QString question = app.waitForWindow(QStringLiteral("Velquine"));
+    ASSERT_FALSE(question.isEmpty()) << app.output().toStdString();
+    RunningApp::screenshot("end-to-end-save-question-access-keys.png");
+    RunningApp::keys(question, {QStringLiteral("alt+d")});
+    EXPECT_TRUE(within(20000, [&] {
+        const QString shown = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
+                                       QStringLiteral(".")});
+        return !app.running() || !shown.split(u'\n').contains(untitled);
+    })) << "the map's window stays";
+    EXPECT_TRUE(within(20000, [&] { return !contains(recoveredTitles(home.path()), "Dropped"); }))
+        << "the map was kept for recovery";
+}
