@@ -9,7 +9,44 @@
 
 #include "kit/PlainText.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace velquine {
+
+namespace {
+
+// The home folder of the user by name; empty for no such user.
+QString homeOf(const QString& user)
+{
+    const long hinted = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hinted > 0 ? std::size_t(hinted) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwnam_r(user.toLocal8Bit().constData(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return QFile::decodeName(found->pw_dir);
+}
+
+// The path a name typed into a panel showing the folder names, as Qt's panel reads it: a name in the folder, a
+// path from it or from the root; and, unless the folder holds what is typed as it is, "~" or "~user" at the
+// start for that home folder.
+QString typedPath(const QString& folder, const QString& typed)
+{
+    const QDir shown(folder);
+    if (!typed.startsWith(u'~') || QFileInfo::exists(shown.absoluteFilePath(typed)))
+        return shown.absoluteFilePath(typed);
+    const qsizetype slash = typed.indexOf(u'/');
+    const QString user = typed.mid(1, slash < 0 ? -1 : slash - 1);
+    const QString home = user.isEmpty() ? QDir::homePath() : homeOf(user);
+    if (home.isEmpty())
+        return shown.absoluteFilePath(typed);
+    return slash < 0 ? home : home + typed.mid(slash);
+}
+
+} // namespace
 
 FilePanel::FilePanel(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                      AcceptMode mode)
@@ -28,7 +65,7 @@ void FilePanel::accept()
     const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString typed = field ? field->text() : QString();
     const QStringList files = acceptMode() == AcceptSave && !typed.isEmpty() && typed != QStringLiteral("..")
-                                  ? QStringList{QDir(directory()).absoluteFilePath(typed)}
+                                  ? QStringList{typedPath(directory().absolutePath(), typed)}
                                   : selectedFiles();
     // A folder is entered, and an open panel checks that its files are there; either may tell what is wrong in a
     // message of Qt's own (plain text, as every label is: PlainText.h).

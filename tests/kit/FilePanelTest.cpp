@@ -21,6 +21,9 @@
 
 #include <functional>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "kit/FilePanel.h"
 #include "KitTestSupport.h"
 
@@ -142,4 +145,43 @@ TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
     }
     EXPECT_EQ(opens.count(), 0) << "the picture a name holds was read";
     EXPECT_EQ(names.device.count(), 0) << "the device a name holds was read";
+}
+
+// A name typed into a save panel is read as Qt's panel reads it: "~" and "~user" at its start name a home folder,
+// unless the folder shown holds what is typed as it is; a path from the folder shown or from the root is kept.
+TEST(FilePanel, ASavePanelTakesATypedHomeFolderAsQtsPanelDoes)
+{
+    QTemporaryDir shown;
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("maps")));
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_TRUE(user);
+    const QString userHome = QFile::decodeName(user->pw_dir);
+    const QString userName = QFile::decodeName(user->pw_name);
+    const auto typedAndReturned = [&](const QString& typed) {
+        FilePanel panel(nullptr, QStringLiteral("Save As"), shown.path(), QStringLiteral("Maps (*.radovudo)"),
+                        FilePanel::AcceptSave);
+        panel.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // A folder typed is entered, as Qt's panel enters it: the panel stays up.
+        return panel.isVisible() ? std::string("a folder") : panel.chosenPath().toStdString();
+    };
+    const auto path = [](const QString& text) { return text.toStdString(); };
+    EXPECT_EQ(typedAndReturned(QStringLiteral("~/maps/plan")), path(home + QStringLiteral("/maps/plan")));
+    EXPECT_EQ(typedAndReturned(QStringLiteral("~") + userName + QStringLiteral("/plan")),
+              path(userHome + QStringLiteral("/plan")));
+    EXPECT_EQ(typedAndReturned(QStringLiteral("~")), "a folder");
+    EXPECT_EQ(typedAndReturned(QStringLiteral("~/maps")), "a folder");
+    EXPECT_EQ(typedAndReturned(QStringLiteral("plan~")), path(shown.filePath(QStringLiteral("plan~"))));
+    EXPECT_EQ(typedAndReturned(QStringLiteral("~nobody such/plan")),
+              path(shown.filePath(QStringLiteral("~nobody such/plan"))));
+    // The folder shown holds what is typed as it is: that is taken; what it does not hold is the home folder's.
+    ASSERT_TRUE(QDir(shown.path()).mkpath(QStringLiteral("~/maps/plan")));
+    EXPECT_EQ(typedAndReturned(QStringLiteral("~/maps/plan")), "a folder");
+    EXPECT_EQ(typedAndReturned(QStringLiteral("~/maps/other")), path(home + QStringLiteral("/maps/other")));
 }
