@@ -3,6 +3,7 @@
 #include "kit/Beep.h"
 #include "kit/CommandTable.h"
 #include "kit/KeyPolicy.h"
+#include "kit/PlainText.h"
 #include "kit/TextResponder.h"
 
 #include <QAction>
@@ -54,11 +55,6 @@ std::string plainTitle(const QString& text)
         result.append(text[i]);
     }
     return result.toStdString();
-}
-
-QString escapedTitle(const std::string& title)
-{
-    return QString::fromStdString(title).replace(u'&', QStringLiteral("&&"));
 }
 
 // The check-mark place of a menu item in the mixed state: a short dash.
@@ -204,7 +200,7 @@ void WindowActions::applyItem(QAction* action, const ActionItem& item)
     action->setEnabled(item.enabled);
     action->setVisible(!item.hidden);
     if (plainTitle(action->text()) != item.title)
-        action->setText(escapedTitle(item.title));
+        action->setText(plainMenuText(QString::fromStdString(item.title)));
     const bool hasState = action->isCheckable() || action->property(stateProperty).isValid()
         || item.state != ControlState::off;
     if (!hasState)

@@ -163,7 +163,7 @@ TEST(WindowActions, MenusAreValidatedWhenTheyOpenAndLiveAgainWhenClosed)
     QAction* layout = w.actions->addAction(w.menu, "Auto Layout", "autoLayoutSelectedNode:");
     QAction* orphan = w.actions->addAction(w.menu, "Nobody", "noOneHandlesThis:");
     w.graph.state = ControlState::mixed;
-    w.graph.title = "Layout \"R & D\" and Children";
+    w.graph.title = "Layout \"R & D\"\tand Children"; // a tab would start the item's key hint
     w.focus(w.canvas);
 
     w.menu->popup(w.window.mapToGlobal(QPoint(10, 10)));
