@@ -43,7 +43,22 @@ FNR == 1 { depth = 0; top = 0; stmt = ""; inComment = 0 }
   sub(/\/\/.*/, "", line)
   n = length(line)
   for (i = 1; i <= n; i++) {
+    if (top > 0 && depth > bodyDepth[top]) {
+      # Inside an inline function's body only its braces count: on to the next one.
+      if (!match(substr(line, i), /[{}]/))
+        break
+      i += RSTART - 1
+    }
     c = substr(line, i, 1)
+    if (c !~ /[{};]/) {
+      # A run of characters up to the next brace or ";" joins the statement whole.
+      run = substr(line, i)
+      if (match(run, /[{};]/))
+        run = substr(run, 1, RSTART - 1)
+      stmt = stmt run
+      i += length(run) - 1
+      continue
+    }
     if (c == "{") {
       if (depth == bodyDepth[top] || top == 0) {
         s = clean(stmt)
@@ -74,9 +89,6 @@ FNR == 1 { depth = 0; top = 0; stmt = ""; inComment = 0 }
       if (top > 0) finish(stmt)
       stmt = ""; continue
     }
-    if (top > 0 && depth > bodyDepth[top]) continue
-    if (top == 0 && c == ";") { stmt = ""; continue }
-    stmt = stmt c
   }
   stmt = stmt " "
 }

@@ -55,16 +55,21 @@ FNR == 1 { depth = 0; bodyDepth = 0; head = ""; headLine = 0; inComment = 0; con
   if (line ~ /^[[:space:]]*#/) { continued = ($0 ~ /\\$/); next }
   n = length(line)
   for (i = 1; i <= n; i++) {
-    c = substr(line, i, 1)
     if (bodyDepth > 0) {
+      # Inside a body only its braces count: on to the next one.
+      if (!match(substr(line, i), /[{}]/))
+        break
+      i += RSTART - 1
+      c = substr(line, i, 1)
       if (c == "{") depth++
-      else if (c == "}" && --depth < bodyDepth) {
+      else if (--depth < bodyDepth) {
         if (FNR - openLine - 1 > limit)
           printf "%s:%d\t%d\t%s\n", FILENAME, headLine, FNR - openLine - 1, squeeze(name)
         bodyDepth = 0; head = ""
       }
       continue
     }
+    c = substr(line, i, 1)
     if (c == ";") { head = ""; continue }
     if (c == "{") {
       depth++
@@ -86,8 +91,13 @@ FNR == 1 { depth = 0; bodyDepth = 0; head = ""; headLine = 0; inComment = 0; con
       if (depth > 0) depth--
       continue
     }
-    if (trim(head) == "" && c !~ /[[:space:]]/) headLine = FNR
-    head = head c
+    # A run of characters up to the next ";", "{" or "}" joins the head whole.
+    run = substr(line, i)
+    if (match(run, /[;{}]/))
+      run = substr(run, 1, RSTART - 1)
+    if (run ~ /[^[:space:]]/ && trim(head) == "") headLine = FNR
+    head = head run
+    i += length(run) - 1
   }
   head = head " "
 }
