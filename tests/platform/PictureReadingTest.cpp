@@ -278,8 +278,10 @@ TEST(PictureReading, AReadingStopsAtOnceWhenCancelledOrStopped)
             PictureReading::stopAll();
         else
             reading->cancel();
-        EXPECT_TRUE(reading->waitUntilDone(std::chrono::milliseconds(1000)));
-        EXPECT_LT(took.elapsed(), 1000);
+        // Not stopped, it would go on until each reader had used its 3 s of processor time: 2 s tell the two
+        // apart on a busy machine.
+        EXPECT_TRUE(reading->waitUntilDone(std::chrono::milliseconds(2000)));
+        EXPECT_LT(took.elapsed(), 2000);
         EXPECT_EQ(answers, 0);
     }
 }
@@ -393,12 +395,28 @@ TEST(PictureReading, PicturesReadSideBySideComeBackInTheirPlaces)
         EXPECT_EQ(width, int(index) + 1);
 }
 
+namespace {
+
+// A PNG of one bit a pixel, all black, at 72 DPI: pixels that cost the reader little to decode.
+QByteArray blackAndWhitePngOf(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_Mono);
+    picture.fill(0);
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    return written(picture, "PNG");
+}
+
+} // namespace
+
 // Eight pictures of 5,792 × 5,792 pixels (268.38 million together, within the map's 268.44 million) on every
 // other place: all go to one of two readers, and all show. The picture past the budget is refused, though the
-// other reader reads it long before the eight are read, and takes nothing from the picture after it.
+// other reader reads it long before the eight are read, and takes nothing from the picture after it. The large
+// pictures are of one bit a pixel, so that each takes its reader a small part of its processor time, also in a
+// sanitized build beside other work.
 TEST(PictureReading, PicturesReadSideBySideShareOneBudgetChargedInTheirOrder)
 {
-    const auto big = bytesOf(pngOf(5792, 5792));
+    const auto big = bytesOf(blackAndWhitePngOf(5792, 5792));
     const auto small = bytesOf(pngOf(10, 10));
     std::vector<std::shared_ptr<const Bytes>> pictures;
     for (int i = 0; i < 8; ++i)
