@@ -91,7 +91,7 @@ TEST(BandedPaint, ABusyCanvasPaintsTheSamePixelsInBandsAsAtOnce)
     view->setGraph(project.graph);
     scrollView.setDocumentView(view);
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     EXPECT_EVENTUALLY(atRest(*view));
     view->nodeLayer(root.childrenUIDs[2])->setShadowOpacity(0.6);
     view->branchLayers().front()->setShadowOpacity(0.5);
@@ -185,7 +185,7 @@ TEST(BandedPaint, BandsArePaintedRightIntoTheImageTheWindowIsPaintedInto)
     view->setGraph(project.graph);
     scrollView.setDocumentView(view);
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     EXPECT_EVENTUALLY(atRest(*view));
     scrollView.scrollToPoint({130, 70});
     EXPECT_EVENTUALLY(atRest(*view));
@@ -254,7 +254,7 @@ TEST(BandedPaint, LinesThinnerThanAPixelCrossBandsAsTheyCrossAWholePaint)
     view->setGraph(project.graph);
     scrollView.setDocumentView(view);
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     scrollView.setMagnification(0.25);
     scrollView.scrollToPoint({0, 0});
     EXPECT_EVENTUALLY(atRest(*view));

@@ -56,7 +56,7 @@ TEST(CanvasAreaIndex, SlidingSubtreesArePaintedFromTheLayersNearTheView)
     view->setGraph(project.graph);
     scrollView.setDocumentView(view);
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     ASSERT_GE(view->layer()->sublayers().size(), Layer::sublayersFiledByArea);
     scrollView.scrollToPoint({0, 150});
     EXPECT_EVENTUALLY(view->visibleRect().minY() == 150);

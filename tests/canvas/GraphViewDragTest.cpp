@@ -123,7 +123,7 @@ struct DragWindow {
         window.resize(1600, 900);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
         view->setFocus();
     }
     QPoint at(Point point) const { return view->widgetRectFromLayer(Rect(point.x, point.y, 0, 0)).topLeft().toPoint(); }
@@ -298,9 +298,9 @@ TEST(GraphViewDrag, ATreeTallerThanAPictureMovesAsOnePiece)
     view->setDelegate(delegate);
     window.resize(1200, 800);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     // While anything animates, every layer is painted as it is at that instant.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Animator::shared().isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Animator::shared().isRunning(); }, waitPatience));
     const auto at = [&](Point point) { return view->widgetRectFromLayer(Rect(point.x, point.y, 0, 0)).topLeft().toPoint(); };
     const auto send = [&](QEvent::Type type, QPoint to, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, QPointF(to), QPointF(view->mapToGlobal(to)), button, held, {});

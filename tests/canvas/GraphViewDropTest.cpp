@@ -22,6 +22,7 @@
 #include "platform/PictureReading.h"
 #include "platform/RunLoop.h"
 #include "canvas/CanvasSync.h"
+#include "support/QtWait.h"
 
 namespace velquine::testing {
 namespace {
@@ -49,7 +50,7 @@ struct DropWindow {
         view->setDelegate(delegate);
         window.resize(1600, 900);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     }
     QPoint center(std::int64_t uid) const
     {

@@ -65,7 +65,7 @@ struct CanvasWindow {
         window.resize(1600, 900);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
         view->setFocus();
     }
     QPoint at(std::int64_t uid) const

@@ -57,7 +57,7 @@ TEST(GraphViewLeftBehind, LayersMovedOutOfViewCatchUpWhenScrolledToClickedOrRead
     live->setGraph(project.graph);
     scrollView.setDocumentView(live);
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     GraphView full(Rect(0, 0, 3200, 1400));
 
     // The trees on the right swing back and forth far from view; the one in view moves a little.
@@ -131,7 +131,7 @@ TEST(GraphViewLeftBehind, LinesInViewDockWhereChildrenLeftBehindGo)
     live->setGraph(graph);
     scrollView.setDocumentView(live);
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     scrollView.centerOn(list.center);
     EXPECT_EVENTUALLY(live->visibleRect().contains(list.center));
 

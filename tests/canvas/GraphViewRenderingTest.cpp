@@ -196,7 +196,7 @@ TEST(GraphViewOnScreen, AScrolledCanvasPaintsOnlyWhatComesIntoViewGridIncluded)
     view->setGraph(project.graph);
     scrollView.setDocumentView(view);
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     scrollView.setMagnification(0.75);
     // Layers take the new scale once the burst of changes is over.
     EXPECT_EVENTUALLY(view->nodeLayers().front()->contentsScale() == view->effectiveBackingScale() &&
@@ -248,7 +248,7 @@ TEST(GraphViewOnScreen, NodesFarOutOrHugeLeaveTheCanvasWithinReach)
     view->setFrameRect(canvas);
     scrollView.setMagnification(scrollView.maxMagnification());
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     EXPECT_LE(view->width(), QWIDGETSIZE_MAX);
     EXPECT_LE(view->height(), QWIDGETSIZE_MAX);
     EXPECT_EQ(view->width(), std::lround(canvas.size.width * scrollView.magnification()));

@@ -16,6 +16,7 @@
 #include "layout/VQProjectEdits.h"
 #include "platform/layer/Transaction.h"
 #include "canvas/CanvasSync.h"
+#include "support/QtWait.h"
 
 namespace velquine::testing {
 namespace {
@@ -206,7 +207,7 @@ TEST(GraphViewSync, TitlesAndLinesComeAsTheViewScrollsToThem)
     view->setGraph(graph);
     // Shown, the canvas follows the scroll view.
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     // A waiting node moved from far below to farther below by a reload.
     Node moved = *graph.findNode(300);
     moved.center = {700, 21000};

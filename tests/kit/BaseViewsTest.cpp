@@ -18,6 +18,7 @@
 #include "platform/ActionDispatcher.h"
 #include "platform/layer/Layer.h"
 #include "platform/layer/Transaction.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 
@@ -146,7 +147,7 @@ TEST(BaseViewsTest, AlertSheetAnswersThePositionOfTheClickedButton)
     QWidget window;
     window.resize(300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     for (int pick : {2, 4}) {
         Alert alert;
         alert.messageText = "Replace the map?";
@@ -180,7 +181,7 @@ TEST(BaseViewsTest, WindowsTakeLightOrDarkAppearanceAndHostsSnapshotWhileHidden)
     EXPECT_FALSE(host.isDarkAppearance());  // no window yet
     host.resize(60, 40);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, waitPatience));
     setWindowAppearance(&host, UserInterfaceStyle::dark);
     EXPECT_TRUE(host.isDarkAppearance());
     EXPECT_EQ(windowAppearance(&host), UserInterfaceStyle::dark);

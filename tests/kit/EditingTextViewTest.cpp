@@ -35,7 +35,7 @@ struct EditingWindow {
         layout->addWidget(other);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
     }
     void focusView()
     {

@@ -43,7 +43,7 @@ struct WellWindow {
         well->setDelegate(&delegate);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
     }
     ~WellWindow() { ColorPanel::shared().close(); }
     void clickAt(int x) { QTest::mouseClick(well, Qt::LeftButton, {}, QPoint(x, 11)); }

@@ -40,7 +40,7 @@ struct SegmentFixture {
         control->addItem("ellipse", "Ellipse", Template::oval);
         window.resize(170, 44);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     }
     void click(int segment) { QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(segment * 50 + 25, 12)); }
 };
@@ -126,7 +126,7 @@ TEST(KVIconSegmentControl, DrawsInLightAndDarkAppearance)
         control.setPalette(test::appearancePalette(dark));
         control.resize(200, 24);
         control.show(); // the appearance is the window's
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control, waitPatience));
         control.addItem("solid", "Solid", Template::solidLine);
         control.addItem("dashed", "Dashed", Template::dashedLine);
         control.addItem("underline", "underline", Template::underline);

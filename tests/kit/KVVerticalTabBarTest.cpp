@@ -33,7 +33,7 @@ TEST(KVVerticalTabBar, ClicksAndSelectionByPositionReachTheDelegate)
     bar->addItem("info", "Info");
     window.resize(30, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     EXPECT_EQ(bar->items()[2].index, 2);
     EXPECT_EQ(bar->selectedItemIndex(), 0);
     EXPECT_TRUE(delegate.selected.isEmpty());
@@ -67,7 +67,7 @@ TEST(KVVerticalTabBar, DrawsTheSelectedTabInTheAccentColourWithoutItsEdgeLine)
         bar.setPalette(test::appearancePalette(dark));
         bar.resize(32, 120);
         bar.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, waitPatience));
         bar.addItem("style", "Style", SymbolImages::render("paintbrush", QSizeF(28, 28), 1.0, Qt::black));
         bar.addItem("content", "content");
         bar.selectItemAtIndex(1);

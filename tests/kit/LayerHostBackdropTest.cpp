@@ -10,6 +10,7 @@
 #include "platform/layer/LayerRenderer.h"
 #include "platform/layer/ShapeLayer.h"
 #include "platform/layer/Transaction.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 
@@ -20,7 +21,7 @@ protected:
     {
         host.resize(200, 100);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, waitPatience));
     }
     LayerHostWidget host;
 };

@@ -35,7 +35,7 @@ TEST(LayerHostRepaint, ATallHostScrolledFarDownStopsPaintingOnceItShowsItsPictur
     scrollView.setDocumentView(host);
     scrollView.scrollToPoint({0, 249990});
     scrollView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     EXPECT_EVENTUALLY(LayerRenderer::statistics().picturesDrawn > 0);
 
     // Every turn of the loop that finds a paint asked for delivers it; a host that asks again each time it
@@ -73,7 +73,7 @@ TEST(LayerHostRepaint, ChangesCloseTogetherArePaintedByOnePaint)
         host.layer()->addSublayer(line);
     }
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, waitPatience));
     EXPECT_EVENTUALLY(LayerRenderer::statistics().layersPainted > 0);
     QCoreApplication::processEvents();
 

@@ -46,14 +46,14 @@ TEST(PlainText, ReportsAlertsProgressAndToolTipsShowMarkupAsItIs)
     window.resize(500, 300);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     for (const QString& markup : markups) {
         SCOPED_TRACE(markup.toStdString());
         const QString detail = markup + QStringLiteral("\nIt stays in the map.");
         Report{.objectName = QStringLiteral("strangeReport"), .messageText = markup, .informativeText = detail}
             .showOver(&window);
         auto* report = window.findChild<QMessageBox*>(QStringLiteral("strangeReport"));
-        ASSERT_TRUE(report && QTest::qWaitForWindowExposed(report));
+        ASSERT_TRUE(report && QTest::qWaitForWindowExposed(report, waitPatience));
         EXPECT_TRUE(test::showsAsItIs(report, markup));
         EXPECT_TRUE(test::showsAsItIs(report, detail)) << "the informative text";
         EXPECT_EQ(report->informativeText().toStdString(), detail.toStdString());
@@ -63,7 +63,7 @@ TEST(PlainText, ReportsAlertsProgressAndToolTipsShowMarkupAsItIs)
         alert.messageText = markup;
         alert.informativeText = detail;
         QTimer::singleShot(0, [&] {
-            EXPECT_TRUE(alert.box() && QTest::qWaitForWindowExposed(alert.box()));
+            EXPECT_TRUE(alert.box() && QTest::qWaitForWindowExposed(alert.box(), waitPatience));
             EXPECT_TRUE(test::showsAsItIs(alert.box(), markup));
             EXPECT_TRUE(test::showsAsItIs(alert.box(), detail));
             alert.box()->reject();
@@ -177,7 +177,7 @@ TEST(PlainText, AnEditedTextTakesThePlainTextOfWhatOffersMarkdown)
     test::FileOpens opens(picture);
     PastedInto view;
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, waitPatience));
     QMimeData offered;
     offered.setData(QStringLiteral("text/markdown"), markup.toUtf8());
     offered.setText(markup);

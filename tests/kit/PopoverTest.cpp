@@ -62,7 +62,7 @@ TEST(Popover, AClickOnItsRectangleClosesItAndAClickElsewhereDismissesIt)
     Anchor anchor;
     anchor.setPalette(test::appearancePalette(true));
     anchor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor, waitPatience));
     QSignalSpy closed(&anchor.popover, &Popover::closed);
 
     QTest::mouseClick(&anchor, Qt::LeftButton, {}, QPoint(20, 20));

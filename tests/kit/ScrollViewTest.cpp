@@ -21,6 +21,7 @@
 #include "platform/layer/Transaction.h"
 #include "support/CountedCuts.h"
 #include "support/ManualTime.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 
@@ -35,7 +36,7 @@ struct Window {
         scrollView.setDocumentView(host);
         scrollView.resize(400, 300);
         scrollView.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&scrollView));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&scrollView, waitPatience));
     }
 };
 
@@ -105,7 +106,7 @@ TEST(ScrollViewTest, ScrollingToARectangleMovesAsLittleAsNeededAndCentresOnAPoin
     EXPECT_NEAR(centred.midY(), 750, 4);
     w.scrollView.centerOn({1200, 900}, 0.2);  // animated: arrives later
     EXPECT_NEAR(w.scrollView.documentVisibleRect().midX(), 1000, 4);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::lround(w.scrollView.documentVisibleRect().midX() / 4) == 1200 / 4; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::lround(w.scrollView.documentVisibleRect().midX() / 4) == 1200 / 4; }, waitPatience));
 
     // At 75 % a point is three quarters of a pixel: a rectangle whose edges fall between pixels is brought wholly
     // into view, on either side, never half a pixel short.
@@ -161,10 +162,10 @@ TEST(ScrollViewTest, TheHostPaintsItsLayersMagnifiedAndRepaintsWhatMoved)
     QImage shot = w.host->grab(QRect(0, 0, 300, 200)).toImage();
     EXPECT_EQ(shot.pixelColor(60, 60), QColor(Qt::red));   // (30, 30) in layer points
     EXPECT_EQ(shot.pixelColor(130, 60), QColor(Qt::white)); // (65, 30) is past its edge
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {60, 60}) == QColor(Qt::red); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {60, 60}) == QColor(Qt::red); }, waitPatience));
     red->setPosition({140, 40});  // repainted through the areas it reports, old and new
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {280, 80}) == QColor(Qt::red); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {60, 60}) == QColor(Qt::white); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {280, 80}) == QColor(Qt::red); }, waitPatience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {60, 60}) == QColor(Qt::white); }, waitPatience));
     test::saveArtefact(w.scrollView.grab().toImage(), "kit_scroll_view_magnified.png");
 
     // Many changes at once repaint the whole view; afterwards single changes report their areas again.
@@ -175,10 +176,10 @@ TEST(ScrollViewTest, TheHostPaintsItsLayersMagnifiedAndRepaintsWhatMoved)
     }
     for (auto& layer : many)
         layer->setBackgroundColor(Qt::green);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {2 * 99 + 1, 181}) == QColor(Qt::green); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {2 * 99 + 1, 181}) == QColor(Qt::green); }, waitPatience));
     red->setPosition({40, 40});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {80, 80}) == QColor(Qt::red); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {280, 80}) == QColor(Qt::white); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {80, 80}) == QColor(Qt::red); }, waitPatience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {280, 80}) == QColor(Qt::white); }, waitPatience));
 }
 
 TEST(ScrollViewTest, AnAnimatedMoveRepaintsTheHostFrameByFrameAndTheBackingScaleFollowsTheZoom)
@@ -204,11 +205,11 @@ TEST(ScrollViewTest, AnAnimatedMoveRepaintsTheHostFrameByFrameAndTheBackingScale
     const double x = blue->presentationPosition().x;
     EXPECT_GT(x, 10);
     EXPECT_LT(x, 210);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {int(x), 10}) == QColor(Qt::blue); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {int(x), 10}) == QColor(Qt::blue); }, waitPatience));
     now += 1;
     Animator::shared().tick();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {215, 10}) == QColor(Qt::blue); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {int(x) - 8, 10}) == QColor(Qt::white); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {215, 10}) == QColor(Qt::blue); }, waitPatience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(w.host, {int(x) - 8, 10}) == QColor(Qt::white); }, waitPatience));
     Animator::shared().setTimeSource({});
 
     w.scrollView.setMagnification(2);
@@ -252,14 +253,14 @@ TEST(ScrollViewTest, AnimatedScrollAndLayerMovesShareFramesAndTheBarRepaintsOnly
         Transaction::setAnimationDuration(0.8);
         moving->setPosition({300, 2100});
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hostPaints.paints > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hostPaints.paints > 0; }, waitPatience));
     w.scrollView.scrollRectToVisible({0, 2000, 10, 10}, 0.4);
     const int paintsBefore = hostPaints.paints;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, waitPatience));
     EXPECT_TRUE(Animator::shared().isRunning());
     EXPECT_GT(frames, 3);
     EXPECT_LE(hostPaints.paints - paintsBefore, frames + 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Animator::shared().isRunning(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Animator::shared().isRunning(); }, waitPatience));
 
     // A step that leaves the slider on its pixels paints no part of the bar; one that moves it, little of it.
     QCoreApplication::sendPostedEvents();
@@ -267,7 +268,7 @@ TEST(ScrollViewTest, AnimatedScrollAndLayerMovesShareFramesAndTheBarRepaintsOnly
     barPaints.pixels = 0;
     w.scrollView.scrollToPoint({0, 2010});
     w.scrollView.scrollToPoint({0, 12000});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > 0; }, waitPatience));
     QCoreApplication::sendPostedEvents();
     EXPECT_LT(barPaints.pixels, qint64(bar->width()) * bar->height() / 4);
 
@@ -276,7 +277,7 @@ TEST(ScrollViewTest, AnimatedScrollAndLayerMovesShareFramesAndTheBarRepaintsOnly
     for (int step = 0; step < 12; ++step) {
         const int painted = barPaints.paints;
         w.scrollView.scrollToPoint({0, 12000.0 + 8000 * (step + 1)});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > painted; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > painted; }, waitPatience));
     }
     QImage shown, whole;
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -285,7 +286,7 @@ TEST(ScrollViewTest, AnimatedScrollAndLayerMovesShareFramesAndTheBarRepaintsOnly
                     .convertToFormat(QImage::Format_RGB32);
         whole = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
         return shown == whole;
-    }, 3000));
+    }, waitPatience));
     shown.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/scroll_bar_on_screen.png"));
 }
 
@@ -349,12 +350,12 @@ TEST(ScrollViewTest, AFrameThatScrollsPastTheWholeViewAsksNoMovingLayerWhereItIs
     EXPECT_GT(cutsOfAFrame(), 0);
     w.scrollView.scrollRectToVisible({0, 150000, 10, 10}, 0.2);
     EXPECT_EQ(cutsOfAFrame(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, waitPatience));
     QImage shown, fresh;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         std::tie(shown, fresh) = screenAndFreshPaint(w.scrollView);
         return shown == fresh;
-    }, 3000));
+    }, waitPatience));
     shown.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/scroll_past_gliding_lines.png"));
 }
 
@@ -382,12 +383,12 @@ TEST(ScrollViewTest, AGrowingCanvasAndTheFocusRepaintOnlyWhatChanged)
     moved->setPosition({600, 460});
     w.host->setFrameRect({-40, -24, 2040, 1524});
     w.scrollView.scrollToPoint(visible.origin);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.paints > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.paints > 0; }, waitPatience));
     QTest::qWait(100);
     EXPECT_EQ(w.scrollView.documentVisibleRect().origin, visible.origin);
     EXPECT_LT(paints.pixels, viewPixels / 3);
     std::pair<QImage, QImage> shown;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = screenAndFreshPaint(w.scrollView)).first == shown.second; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = screenAndFreshPaint(w.scrollView)).first == shown.second; }, waitPatience));
     shown.first.save(test::artefactPath("kit_grown_canvas_on_screen.png"));
 
     // Another widget to take the focus, in the corner between the scroll bars, over none of the canvas.
@@ -396,15 +397,15 @@ TEST(ScrollViewTest, AGrowingCanvasAndTheFocusRepaintOnlyWhatChanged)
     other.show();
     w.host->setFocusPolicy(Qt::StrongFocus);
     w.scrollView.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.scrollView));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.scrollView, waitPatience));
     w.host->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.host->hasFocus(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.host->hasFocus(); }, waitPatience));
     QTest::qWait(50);
     paints.paints = 0;
     other.setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.hasFocus(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.hasFocus(); }, waitPatience));
     w.host->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.host->hasFocus(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.host->hasFocus(); }, waitPatience));
     QTest::qWait(100);
     EXPECT_EQ(paints.paints, 0);
 
@@ -412,7 +413,7 @@ TEST(ScrollViewTest, AGrowingCanvasAndTheFocusRepaintOnlyWhatChanged)
     auto probe = std::make_shared<Probe>();
     probe->setFrame({visible.midX() - 10, visible.midY() - 10, 20, 20});
     w.host->layer()->addSublayer(probe);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return probe->draws > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe->draws > 0; }, waitPatience));
     QTest::qWait(100);
     probe->draws = 0;
     for (int i = 0; i < 12; ++i)
@@ -429,13 +430,13 @@ TEST(ScrollViewTest, AScrollAfterAnotherGoesStraightFromWhereTheViewStandsToItsE
     Window w;
     w.host->setFrameSize({2000, 200000});
     w.scrollView.scrollRectToVisible({0, 2000, 10, 10}, 0.1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, waitPatience));
     QScrollBar* bar = w.scrollView.verticalScrollBar();
     std::vector<int> values{bar->value()};
     QObject::connect(bar, &QScrollBar::valueChanged, [&values](int value) { values.push_back(value); });
     w.scrollView.scrollRectToVisible({0, 100000, 10, 10}, 0.1);
     EXPECT_EQ(values.size(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.scrollView.isAnimatingScroll(); }, waitPatience));
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_GT(values.back(), 90000);
 }

@@ -97,7 +97,7 @@ struct TestWindow {
         window.resize(400, 400);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
     }
     void focus(QWidget* widget)
     {

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "platform/Heap.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(HeapRelease, FreedBlocksBelowOneStillHeldGoBackOnceIdle)
         std::free(block);
     const long before = residentPages(), freedPages = (64L << 20) / sysconf(_SC_PAGESIZE);
     velquine::releaseFreedMemoryWhenIdle();
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(waitPatience);
     while (residentPages() >= before - freedPages / 2 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10); // a poll

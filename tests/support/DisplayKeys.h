@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/QtWait.h"
 #include "support/WindowManager.h"
 
 namespace velquine::testing {
@@ -42,7 +43,7 @@ inline std::vector<std::string> typedOnTheDisplay(const QStringList& keys)
 {
     KeysReached reached;
     xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reached.windows.size() >= std::size_t(keys.size()); }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reached.windows.size() >= std::size_t(keys.size()); }, waitPatience))
         << keys.join(u' ').toStdString();
     return reached.windows;
 }

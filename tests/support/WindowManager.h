@@ -11,14 +11,16 @@
 
 #include <string>
 
+#include "support/Patience.h"
+
 namespace velquine::testing {
 
-// What xdotool printed for the arguments, trimmed; it is given 10 s.
+// What xdotool printed for the arguments, trimmed; it is given waitPatience.
 inline QString xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(10000);
+    tool.waitForFinished(waitPatience);
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
@@ -34,13 +36,13 @@ public:
         // while Openbox comes up, and the window stays unmapped.
         process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
                                                    QStringLiteral("echo managing windows")});
-        if (!process_.waitForStarted(10000))
+        if (!process_.waitForStarted(waitPatience))
             return;
         QElapsedTimer clock;
         clock.start();
         QByteArray said;
-        while (!said.contains("managing windows") && clock.elapsed() < 10000 && process_.state() == QProcess::Running
-               && process_.waitForReadyRead(int(10000 - clock.elapsed())))
+        while (!said.contains("managing windows") && clock.elapsed() < waitPatience
+               && process_.state() == QProcess::Running && process_.waitForReadyRead(int(waitPatience - clock.elapsed())))
             said += process_.readAllStandardOutput();
         running_ = said.contains("managing windows");
     }

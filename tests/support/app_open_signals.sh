@@ -17,8 +17,8 @@ export XDG_RUNTIME_DIR="$runtime" HOME="$home" XDG_CONFIG_HOME="$home/.config" X
   XDG_DATA_HOME="$home/.local/share"
 fail() { echo "FAIL: $*"; [ -f "$home/out.log" ] && tail -20 "$home/out.log"; exit 1; }
 
-wait_for_window() { # title, tenths of a second
-  for _ in $(seq 1 "${2:-300}"); do
+wait_for_window() { # title, tenths of a second (60 s, many times what a loaded machine takes)
+  for _ in $(seq 1 "${2:-600}"); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -106,7 +106,7 @@ for second in TERM HUP; do
   window=$(xdotool search --onlyvisible --name '^Edited.radovudo$' | head -1)
   xdotool windowfocus --sync "$window"; xdotool key Home Tab; sleep 1
   xdotool type --delay 20 "Edit before SIG$second"; xdotool key Return
-  wait_for_window 'Edited.radovudo\*' 100 || fail "the edit did not show in the window's title"
+  wait_for_window 'Edited.radovudo\*' || fail "the edit did not show in the window's title"
   kill -TERM "$pid"; sleep 0.3
   kill -"$second" "$pid" 2>/dev/null || fail "ended within 0.3 s of SIGTERM: the second signal came too late to test"
   ended || fail "still running after SIGTERM and SIG$second"

@@ -11,9 +11,9 @@ trap 'rm -rf "$runtime" "$home"' EXIT
 export XDG_RUNTIME_DIR="$runtime" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 fail() { echo "FAIL: $*"; [ -f "$home/out.log" ] && cat "$home/out.log"; exit 1; }
 
-# Waits (bounded: 30 s, for a loaded machine) for a window with exactly this title.
+# Waits (bounded: 60 s, many times what a loaded machine takes) for a window with exactly this title.
 wait_for_window() {
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -47,7 +47,7 @@ xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Untitled$' |
 xdotool key ctrl+s
 wait_for_window "Save As" || { stop; fail "no save panel"; }
 panel=$(xdotool search --onlyvisible --name '^Save As$' | head -1)
-for _ in $(seq 1 300); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$panel" ] && break; sleep 0.1; done
+for _ in $(seq 1 600); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$panel" ] && break; sleep 0.1; done
 xdotool type "$home/Trip.radovudo"; xdotool key Return
 wait_for_window "Trip.radovudo" || { stop; fail "the map was not saved"; }
 window=$(xdotool search --onlyvisible --name '^Trip.radovudo$' | head -1)

@@ -11,7 +11,7 @@ Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset +extension RANDR
   3>"$fifo_dir/display" >"$fifo_dir/xvfb.log" 2>&1 &
 xvfb=$!
 display=""
-read -r -t 20 display <"$fifo_dir/display" || true
+read -r -t 60 display <"$fifo_dir/display" || true
 if [ -z "$display" ]; then
   echo "Xvfb did not start:"; cat "$fifo_dir/xvfb.log"
   kill "$xvfb" 2>/dev/null; rm -rf "$fifo_dir"; exit 1

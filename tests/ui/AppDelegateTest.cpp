@@ -194,7 +194,7 @@ TEST(AppDelegate, TheShortcutsShowByThemselvesOncePerRunWhenTheSettingIsOn)
     delegate.openDocuments({});
     QTest::qWait(300);
     EXPECT_FALSE(delegate.hasCheatSheetController()); // about a second after the window
-    EXPECT_EVENTUALLY(delegate.hasCheatSheetController() && delegate.cheatSheetController()->window()->isVisible(), 2000);
+    EXPECT_EVENTUALLY(delegate.hasCheatSheetController() && delegate.cheatSheetController()->window()->isVisible());
     EXPECT_TRUE(delegate.cheatSheetController()->autoFiredOnce);
     QTest::qWait(100); // fixed: the panel must not take the keyboard from the map meanwhile
     EXPECT_NE(QApplication::activeWindow(), delegate.cheatSheetController()->window());

@@ -43,7 +43,7 @@ struct GestureEditor {
         scrollView->setDocumentView(view);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
         controller = GraphViewController::create(document, view, scrollView);
         // A root with children A and B, and a child under A, all in one step.
         document->beginEditingSession("Build");
@@ -55,7 +55,7 @@ struct GestureEditor {
         document->commitEditingSession();
         settle();
         // The view comes to rest on the map before the gestures start.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !scrollView->isAnimatingScroll(); }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !scrollView->isAnimatingScroll(); }, waitPatience));
         settle();
     }
     void settle()
@@ -163,18 +163,18 @@ TEST(CanvasGestures, TheHoverButtonGoesWithThePointer)
         return layer.isHoverButtonShown();
     };
     pointerTo(editor.at({frame.maxX() + 16, frame.midY()}));
-    ASSERT_TRUE(QTest::qWaitFor(hoverShown));
+    ASSERT_TRUE(QTest::qWaitFor(hoverShown, waitPatience));
     test::saveScreenshot(&editor.window, QStringLiteral("hover-button-shown"));
     pointerTo(editor.at({frame.maxX() + 200, frame.maxY() + 200}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !hoverShown(); })) << "the pointer went to empty canvas";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hoverShown(); }, waitPatience)) << "the pointer went to empty canvas";
 
     pointerTo(editor.at({frame.maxX() + 16, frame.midY()}));
-    ASSERT_TRUE(QTest::qWaitFor(hoverShown));
+    ASSERT_TRUE(QTest::qWaitFor(hoverShown, waitPatience));
     // The view moves under the still pointer (as Actual Size moves it), then the pointer leaves the window.
     editor.scrollView->scrollToPoint(editor.scrollView->documentVisibleRect().origin + Point{40, 0});
     editor.settle();
     QCursor::setPos(editor.window.mapToGlobal(QPoint(editor.window.width() + 60, editor.window.height() / 2)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !hoverShown(); })) << "the pointer left the window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hoverShown(); }, waitPatience)) << "the pointer left the window";
     test::saveScreenshot(&editor.window, QStringLiteral("hover-button-gone"));
 }
 

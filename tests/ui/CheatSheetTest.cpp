@@ -41,7 +41,7 @@ struct ActiveWindow {
     void activate()
     {
         main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main, waitPatience));
         field->setFocus();
     }
 };
@@ -65,7 +65,7 @@ TEST(CheatSheet, ThePanelTakesTheKeyboardAndEscapeOrItsOwnKeyClosesIt)
     CheatSheetPanel* panel = controller.window();
     controller.loadCheatSheet();
     controller.showWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, waitPatience));
     EXPECT_TRUE(controller.webView()->toPlainText().contains(QStringLiteral("Tab")));
     EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
     test::saveScreenshot(panel, QStringLiteral("cheatsheet-light"));
@@ -76,10 +76,10 @@ TEST(CheatSheet, ThePanelTakesTheKeyboardAndEscapeOrItsOwnKeyClosesIt)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("still typing"));
     EXPECT_EQ(map.field->text(), QStringLiteral("still typing"));
     controller.showWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, waitPatience));
     map.activate();
     QTest::mouseClick(controller.webView()->viewport(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel, waitPatience));
     press(Qt::CTRL | Qt::Key_Slash);
     EXPECT_FALSE(panel->isVisible());
 }
@@ -90,7 +90,7 @@ TEST(CheatSheet, ThePanelFollowsTheAppearanceWhileShown)
     ScopedStandardUserDefaults scope;
     CheatSheetWindowController controller;
     controller.showWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window(), waitPatience));
     auto& center = NotificationCenter::defaultCenter();
     const std::size_t before = center.observerCount();
     controller.showWindow();

@@ -35,7 +35,7 @@ struct DocumentPaneWindow {
         pane.loadViewIfNeeded();
         pane.resize(300, 700);
         pane.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane, waitPatience));
         pane.inspectorDidShow();
     }
     std::string undoLabel() const { return doc->undoManager()->undoActionName(); }
@@ -160,7 +160,7 @@ TEST(DocumentStyleInspector, StripWithoutStylesIgnoresStepsClicksAndScrolls)
     ThemePreviewView strip;
     strip.resize(200, 100);
     strip.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip, waitPatience));
     strip.selectNext();
     strip.selectPrevious();
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(5, 50));

@@ -294,7 +294,7 @@ struct DocumentWindowsTest : ::testing::Test {
     static void press(QWidget* window, QKeySequence keys)
     {
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, waitPatience));
         QTest::keySequence(window, keys);
     }
     // Answers the next real file dialog to show: notes the folder it shows in shownFolders, then chooses the
@@ -333,7 +333,7 @@ struct DocumentWindowsTest : ::testing::Test {
             if (!report->isActiveWindow())
                 report->activateWindow();
             return report->isActiveWindow();
-        }));
+        }, waitPatience));
         QTest::keySequence(report, QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
     // Ctrl+Q on the report of that name, left up over the window of the one map, unsaved, quits as the Quit command
@@ -345,7 +345,7 @@ struct DocumentWindowsTest : ::testing::Test {
             if (widget->objectName() == QLatin1String(objectName) && widget->isVisible())
                 report = qobject_cast<QMessageBox*>(widget);
         ASSERT_TRUE(report) << objectName;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(report, waitPatience));
         dialogs->answers = {SaveChangesAnswer::cancel};
         pressCtrlQOn(report);
         EXPECT_EVENTUALLY_EQ(dialogs->asked, QStringList{QStringLiteral("quit? Untitled")});

@@ -4,6 +4,7 @@
 
 #include "DocumentWindowsFixture.h"
 #include "support/MarkupShown.h"
+#include "support/QtWait.h"
 
 #include <tuple>
 
@@ -59,7 +60,7 @@ TEST_F(DocumentWindowsTest, EveryWindowOpensWhollyOnTheScreensAvailableArea)
     windows.push_back(preferences);
     windows.push_back(delegate.cheatSheetController()->window());
     for (QWidget* window : windows) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, waitPatience));
         EXPECT_TRUE(area.contains(window->frameGeometry())) << window->windowTitle().toStdString() << " "
                                                               << window->frameGeometry().x() << "," << window->frameGeometry().y()
                                                               << " " << window->frameGeometry().width() << "x"
@@ -87,10 +88,10 @@ TEST_F(DocumentWindowsTest, EveryWindowOpensWhollyOnTheScreensAvailableArea)
     for (int i = 0; i < 4; ++i) {
         delegate.newDocument();
         QWidget* window = delegate.documentWindows().back();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, waitPatience));
         expected = i < 3 ? expected + QPoint(28, 28) : larger.topLeft();
         EXPECT_EQ(window->frameGeometry(), QRect(expected, QSize(1200, 800))) << i;
-        EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); })) << i;
+        EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, waitPatience)) << i;
     }
 }
 
@@ -165,7 +166,7 @@ TEST_F(DocumentWindowsTest, SavePanelsStartBesideTheMapOrWhereTheLastWasUsedAndW
     EXPECT_TRUE(settings.defaults().stringForKey(std::string(WindowFrames::settingsKey)));
     delegate.openDocuments({path("maps/Copy.radovudo")});
     ASSERT_EQ(delegate.documentWindows().size(), 2u);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window(1)));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window(1), waitPatience));
     EXPECT_EQ(window(1)->geometry(), frame);
     EXPECT_EQ(window(0)->geometry().size(), QSize(1024, 720)); // the untitled one as any new window
 }
@@ -300,7 +301,7 @@ TEST_F(DocumentWindowsTest, SaveAsOverAMapNamedWithMarkupAsksAboutItAsItIsAndSav
     QStringList questions;
     QObject::connect(new QTimer(&polls), &QTimer::timeout, [&questions, name] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !QTest::qWaitForWindowExposed(box))
+        if (!box || !box->isVisible() || !QTest::qWaitForWindowExposed(box, waitPatience))
             return;
         questions << box->objectName();
         EXPECT_TRUE(test::showsAsItIs(box, QStringLiteral("“%1” already exists.").arg(name)));

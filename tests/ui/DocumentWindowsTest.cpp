@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentWindowsFixture.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 using namespace velquine::test;
@@ -29,7 +30,7 @@ TEST_F(DocumentWindowsTest, ANewDocumentIsSavedAsThenAutosavedInPlaceAndReverted
 
     addNode(document, "B");
     EXPECT_EQ(untitled->windowTitle(), QStringLiteral("Plan.radovudo*"));
-    EXPECT_EVENTUALLY_EQ(untitled->windowTitle(), QStringLiteral("Plan.radovudo"), 3000);
+    EXPECT_EVENTUALLY_EQ(untitled->windowTitle(), QStringLiteral("Plan.radovudo"));
     EXPECT_EQ(nodesInFile(path("Plan.radovudo")), 2u);
 
     // Undo is a change too; Revert puts the saved map back and forgets the history.
@@ -320,7 +321,7 @@ TEST_F(DocumentWindowsTest, CtrlQOnTheUpdatersReportQuitsAsTheQuitCommandDoes)
     delegate.newDocument();
     addNode(*window(0)->document(), "Draft");
     window(0)->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window(0)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window(0), waitPatience));
     ASSERT_TRUE(ActionDispatcher().sendAction("checkUpdates:"));
     expectCtrlQQuitsFrom("updaterMessage");
 }

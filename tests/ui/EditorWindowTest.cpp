@@ -65,7 +65,7 @@ struct EditorFixture {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), waitPatience));
         RunLoop::drain();
     }
     MindMapEditorWindowContentViewController& panes() const { return *window->contentViewController(); }
@@ -281,7 +281,7 @@ TEST(EditorWindow, ZoomPopUpLogsAndMagnifies)
     ScrollView* scroll = f.content().scrollView();
     f.scope.defaults().set("disableAnimations", true);
     f.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get(), waitPatience));
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Equal, Qt::KeyboardModifiers(Qt::ControlModifier)},
                                          std::pair{Qt::Key_Plus, Qt::KeyboardModifiers(Qt::ControlModifier)},
                                          std::pair{Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier}}) {
@@ -484,7 +484,7 @@ TEST(EditorWindow, LooksRightInLightAndDark)
     f.scope.defaults().set("userInterfaceStyle", "UserInterfaceStyleDark");
     f.window.reset();
     f.open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get(), waitPatience));
     EXPECT_EVENTUALLY(!f.content().scrollView()->isAnimatingScroll());
     test::saveScreenshot(f.window.get(), QStringLiteral("editor-window-dark"));
     const QImage dark = f.window->grab().toImage();

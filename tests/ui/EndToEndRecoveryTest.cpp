@@ -166,9 +166,9 @@ void killedWhileTyping(RunningApp& app, const QString& home, UnderWay underWay, 
     }
     RunningApp::screenshot(screenshot);
     // Within the program's own delays: 5 s after the last key, 10 s after the first change at the latest.
-    EXPECT_TRUE(within(20000, [&] { return titledIn(nodesOfFile(map), "Zcommitted"); }))
+    EXPECT_TRUE(within(waitPatience, [&] { return titledIn(nodesOfFile(map), "Zcommitted"); }))
         << app.output().toStdString();
-    EXPECT_TRUE(within(20000, [&] { return anyNode(recoveredNodes(home), typed); })) << app.output().toStdString();
+    EXPECT_TRUE(within(waitPatience, [&] { return anyNode(recoveredNodes(home), typed); })) << app.output().toStdString();
     EXPECT_FALSE(app.endWith(SIGKILL));
     const std::vector<Node> saved = nodesOfFile(map);
     EXPECT_TRUE(titledIn(saved, "Zcommitted") && titledIn(saved, "Alpha") && titledIn(saved, "Root")
@@ -205,7 +205,7 @@ TEST(EndToEnd, ANewMapWithAnOpenTitleEditorSurvivesAKill)
     const QString untitled = app.waitForWindow(QStringLiteral("Untitled"));
     ASSERT_FALSE(untitled.isEmpty()) << app.output().toStdString();
     typeTripAndTickets(untitled);
-    EXPECT_TRUE(within(20000, [&] {
+    EXPECT_TRUE(within(waitPatience, [&] {
         const std::vector<Node> kept = recoveredNodes(home.path());
         return titledIn(kept, "Trip") && titledIn(kept, "Tickets");
     })) << app.output().toStdString();
@@ -239,7 +239,7 @@ TEST(EndToEnd, WithoutRoomToOpenNothingIsCalledDamagedAndTheRecoveryCopyWaits)
     const QString untitled = app.waitForWindow(QStringLiteral("Untitled"));
     ASSERT_FALSE(untitled.isEmpty()) << app.output().toStdString();
     typeRootNode(untitled, QStringLiteral("Kept"));
-    ASSERT_TRUE(within(20000, [&] { return titledIn(recoveredNodes(home.path()), "Kept"); }));
+    ASSERT_TRUE(within(waitPatience, [&] { return titledIn(recoveredNodes(home.path()), "Kept"); }));
     EXPECT_FALSE(app.endWith(SIGKILL));
 
     const QString map = home.filePath(QStringLiteral("Map.radovudo"));

@@ -198,11 +198,11 @@ TEST_F(ExportRenderingTest, TheEditorsExportCommandOpensTheWindowOnItsMap)
     MindMapEditorWindowController editorWindow(document, QStringLiteral("Untitled"));
     editorWindow.setAttribute(Qt::WA_DeleteOnClose, false);
     editorWindow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editorWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editorWindow, waitPatience));
     answerSavePanel(path("from-editor.png"));
     EXPECT_TRUE(editorWindow.windowActions()->dispatcher().sendAction("showExportWindow:"));
     auto* window = editorWindow.findChild<ExportWindowController*>();
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, waitPatience));
     EXPECT_EQ(window->doc(), document);
     choose(window, "imageToolbarItem");
     QTest::mouseClick(window->exportToFileButton, Qt::LeftButton);
@@ -230,7 +230,7 @@ TEST_F(ExportRenderingTest, EmojiInTitlesAreDrawnInPngAndPdfFilesAsOnTheCanvas)
     MindMapEditorWindowController editor(document, QStringLiteral("Tram"));
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, waitPatience));
     RunLoop::drain();
     const QImage canvas = editor.grab().toImage();
     editor.close();

@@ -125,13 +125,13 @@ protected:
         document->projectForLoading().graph.updateNodes({root, a, a1, b});
         editor.resize(900, 600);
         editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, waitPatience));
     }
     ExportWindowController* open()
     {
         showExportWindow(&editor, document);
         auto* window = editor.findChild<ExportWindowController*>();
-        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window, waitPatience));
         return window;
     }
     void choose(ExportWindowController* window, const char* identifier)

@@ -124,7 +124,7 @@ TEST_F(ExportWindowTest, ExportingAgainToAFileNamedWithMarkupAsksAboutItAsItIs)
     answerSavePanel(path(name));
     whenModal<QMessageBox>([&](QMessageBox* box) {
         asked = true;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box, waitPatience));
         EXPECT_TRUE(test::showsAsItIs(box, QStringLiteral("“%1” already exists.").arg(name)));
         test::saveScreenshot(box, QStringLiteral("export-replace-question"));
         box->button(QMessageBox::Yes)->click();

@@ -20,6 +20,7 @@
 #include "kit/Beep.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "support/QtWait.h"
 
 namespace velquine::test {
 
@@ -63,7 +64,7 @@ protected:
         window.resize(size);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
         pane->inspectorDidShow();
         settle();
     }

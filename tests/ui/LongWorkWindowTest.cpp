@@ -300,7 +300,7 @@ TEST_F(LongWorkWindowTest, AnAutomaticSaveLeavesTheWindowToTheUserAndASaveAskedM
     // Ctrl+S now: the save waits for the one under way, with the wait cursor, and writes after it.
     Watch watch(windows.gate, window, paints);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitPatience));
     QTest::keySequence(window, QKeySequence::Save);
     EXPECT_EVENTUALLY(!controller().isWriting(document) && windows.gate.passed >= 2);
     EXPECT_EQ(windows.gate.mostAtOnce, 1) << "two writes of the map ran at once";
@@ -360,7 +360,7 @@ TEST_F(LongWorkWindowTest, ATitleBeingTypedKeepsTheEditedMarkThroughAnAutomaticS
     VQDocument& document = openMap("Plan.radovudo", {"Root"});
     auto* window = static_cast<MindMapEditorWindowController*>(windows.windowFor(document));
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitPatience));
     auto* canvas = window->findChild<GraphView*>();
     ASSERT_TRUE(canvas);
     // An edit committed: its automatic save starts, and is held while a new child's title is typed.
@@ -439,7 +439,7 @@ TEST_F(LongWorkWindowTest, BigCopiesAndOverlapsWorkOnAWorkerAndTheirWindowStaysU
     auto* window = static_cast<MindMapEditorWindowController*>(windows.windowFor(*document));
     GraphView* canvas = window->contentViewController()->editorContentViewController()->graphView();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitPatience));
     canvas->setFocus();
 
     QTest::keyClick(canvas, Qt::Key_Home);
@@ -488,7 +488,7 @@ TEST_F(LongWorkWindowTest, WhileAnExportDrawsTheMapItsWindowStaysASaveGoesAheadA
     addNode(*document, "Saved meanwhile");
     showExportWindow(window, document);
     auto* exportWindow = window->findChild<ExportWindowController*>();
-    ASSERT_TRUE(exportWindow && QTest::qWaitForWindowExposed(exportWindow));
+    ASSERT_TRUE(exportWindow && QTest::qWaitForWindowExposed(exportWindow, waitPatience));
     QAction* pdf = exportWindow->toolbar->findChild<QAction*>(QStringLiteral("pdfToolbarItem"));
     ASSERT_TRUE(pdf);
     QTest::mouseClick(exportWindow->toolbar->widgetForAction(pdf), Qt::LeftButton);

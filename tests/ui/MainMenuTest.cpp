@@ -127,7 +127,7 @@ TEST(MainMenu, ItemsReachTheirRespondersAndUnansweredOnesAreDisabled)
     window.setCentralWidget(field);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
     field->setFocus();
 
     const auto items = itemsOf(window.menuBar());
@@ -140,12 +140,12 @@ TEST(MainMenu, ItemsReachTheirRespondersAndUnansweredOnesAreDisabled)
     test::saveScreenshot(&window, QStringLiteral("startup-window-with-menu"));
     QMenu* format = window.menuBar()->actions()[3]->menu();
     format->popup(window.mapToGlobal(QPoint(130, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(format));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(format, waitPatience));
     test::saveScreenshot(format, QStringLiteral("menu-format"));
     format->hide();
     QMenu* edit = window.menuBar()->actions()[1]->menu();
     edit->popup(window.mapToGlobal(QPoint(40, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit, waitPatience));
     test::saveScreenshot(edit, QStringLiteral("menu-edit"));
     edit->hide();
     // The Window menu lists the open windows, this one checked.
@@ -160,10 +160,10 @@ TEST(MainMenu, ItemsReachTheirRespondersAndUnansweredOnesAreDisabled)
 
     // A window shortcut goes through the chain to the application's commands.
     QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EVENTUALLY(delegate.preferencesPanelController()->isVisible(), 2000);
+    EXPECT_EVENTUALLY(delegate.preferencesPanelController()->isVisible());
     delegate.preferencesPanelController()->close();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
     field->setFocus();
     // Return stays with the text field.
     QTest::keyClicks(field, QStringLiteral("ab"));
@@ -262,7 +262,7 @@ TEST(MainMenu, EscapeInAMenuOpenedWithTheMouseGivesTheKeysBackToTheMap)
     QMenu* file = bar->actions().front()->menu();
     ASSERT_TRUE(help && file);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == help; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == help; }, waitPatience));
     typeKey(Qt::Key_Escape);
     EXPECT_EVENTUALLY(!QApplication::activePopupWidget());
     EXPECT_TRUE(f.canvas()->hasFocus());
@@ -281,7 +281,7 @@ TEST(MainMenu, EscapeInAMenuOpenedWithTheMouseGivesTheKeysBackToTheMap)
     // From the keyboard: Alt+F opens File; Escape goes back to the bar, Escape again to the map.
     f.canvas()->setFocus();
     QTest::keyClick(f.canvas(), Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }, waitPatience));
     typeKey(Qt::Key_Escape);
     EXPECT_EVENTUALLY(!QApplication::activePopupWidget());
     EXPECT_TRUE(bar->hasFocus());

@@ -18,6 +18,7 @@
 #include "inspector/DocumentStyleInspector.h"
 #include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
+#include "support/QtWait.h"
 
 namespace velquine::test {
 
@@ -42,7 +43,7 @@ inline bool clickThenActualSize(OpenedMap& map, const Node& node)
     QTest::keyClick(map.canvas(), Qt::Key_0, Qt::ControlModifier);
     return QTest::qWaitFor([&] {
         return map.scrollView()->magnification() == 1.0 && test::windowAtRest(map.window.get(), map.canvas(), map.scrollView());
-    });
+    }, waitPatience);
 }
 
 // A root with three branches of eleven items, laid out; the last item selected.

@@ -17,6 +17,7 @@
 #include "inspector/DocumentStyleInspector.h"
 #include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 using namespace velquine::test;
@@ -52,10 +53,10 @@ TEST(MapStaysInView, ANewWindowOpensCentredOnACanvasOfTheMapsSize)
     FirstPaint firstPaint(scroll);
     std::optional<Rect>& firstPainted = firstPaint.visible;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     // The window's own event loop runs the deferred calls, as the program's does.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return firstPainted && RunLoop::pendingCount() == 0 && !scroll->isAnimatingScroll(); }));
+        [&] { return firstPainted && RunLoop::pendingCount() == 0 && !scroll->isAnimatingScroll(); }, waitPatience));
     QApplication::processEvents();
     const Rect canvas = content->graphView()->boundsRect();
     const QSize screen = QGuiApplication::primaryScreen()->size();

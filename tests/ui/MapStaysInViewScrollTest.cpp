@@ -17,6 +17,7 @@
 #include "inspector/DocumentStyleInspector.h"
 #include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 using namespace velquine::test;
@@ -172,11 +173,11 @@ TEST(MapStaysInView, ANarrowedViewThatStillHoldsTheMapStaysWhereItStands)
     // How much narrower the view gets with the window.
     const int wide = viewportWidth();
     map.window->resize(size.width() - 40, size.height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportWidth() != wide; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportWidth() != wide; }, waitPatience));
     map.settle();
     const int narrowed = wide - viewportWidth();
     map.window->resize(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportWidth() == wide; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportWidth() == wide; }, waitPatience));
     map.settle();
 
     const Rect whole = map.document->project().graph.boundingRect();
@@ -185,7 +186,7 @@ TEST(MapStaysInView, ANarrowedViewThatStillHoldsTheMapStaysWhereItStands)
     ASSERT_TRUE(map.visible().contains(whole)) << describeRect(whole) << " in " << describeRect(map.visible());
     const Rect before = map.visible();
     map.window->resize(size.width() - 40, size.height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportWidth() == wide - narrowed; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportWidth() == wide - narrowed; }, waitPatience));
     map.settle();
     EXPECT_EQ(map.visible().origin, before.origin) << describeRect(before) << " became " << describeRect(map.visible());
     EXPECT_TRUE(map.visible().contains(map.selectedFrame()));
@@ -206,7 +207,7 @@ TEST(MapStaysInView, AViewThatNarrowsDuringAScrollKeepsTheNodeItBringsIn)
     ASSERT_TRUE(scroll->isAnimatingScroll());
     const QSize windowSize = map.window->size();
     map.window->resize(windowSize.width() - 40, windowSize.height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return map.visible().width() < size.width; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map.visible().width() < size.width; }, waitPatience));
     map.settle();
     EXPECT_TRUE(map.visible().contains(node)) << describeRect(node) << " in " << describeRect(map.visible());
 }
@@ -260,7 +261,7 @@ TEST(MapStaysInView, ZoomingOutUntilAMapFitsShowsItWholeAndCentred)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return map.scrollView()->magnification() == magnification
                 && test::windowAtRest(map.window.get(), map.canvas(), map.scrollView());
-        }));
+        }, waitPatience));
     }
     test::saveScreenshot(map.window.get(), QStringLiteral("zoomed-out-until-the-map-fits"));
     const Rect visible = map.visible();

@@ -19,6 +19,7 @@
 #include "inspector/DocumentStyleInspector.h"
 #include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 using namespace velquine::test;
@@ -274,7 +275,7 @@ TEST(MapStaysInView, ZoomingInKeepsTheSelectedNodeInViewWhenScrollBarsComeBack)
     QTest::keyClick(map.canvas(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return map.scrollView()->magnification() == 1.0 && test::windowAtRest(map.window.get(), map.canvas(), map.scrollView());
-    }));
+    }, waitPatience));
     ASSERT_LT(map.scrollView()->viewport()->width(), viewportWidth);
     ASSERT_GT(whole.width(), map.visible().width());
     EXPECT_TRUE(map.visible().contains(map.selectedFrame()))
@@ -311,7 +312,7 @@ TEST(MapStaysInView, AViewThatShowsPartOfTheMapKeepsShowingSome)
         ASSERT_TRUE(map.visible().intersects(whole));
         for (const double magnification : {1.25, 1.5}) {
             map.triggerMenuItem(QStringLiteral("Zoom &In"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return map.scrollView()->magnification() == magnification; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return map.scrollView()->magnification() == magnification; }, waitPatience));
             map.settle();
         }
         EXPECT_TRUE(map.visible().intersects(whole)) << "zoom: " << describeRect(map.visible()) << " and the map "

@@ -133,21 +133,21 @@ TEST_F(MessageBarTruthTest, TheFailureOfAnAutomaticSaveLeavesTheBarOnceASaveWork
     {
         ReadOnlyFolder readOnly(folder);
         addNode(document, "Not saved");
-        EXPECT_EVENTUALLY(bar->isVisible(), 20000);
+        EXPECT_EVENTUALLY(bar->isVisible());
         EXPECT_TRUE(bar->text().startsWith(failure)) << bar->text().toStdString();
         EXPECT_TRUE(document.isDocumentEdited());
     }
     test::saveScreenshot(windowOf(document), QStringLiteral("message-bar-save-failure"));
 
     addNode(document, "Saved");
-    EXPECT_EVENTUALLY(!document.isDocumentEdited(), 20000);
+    EXPECT_EVENTUALLY(!document.isDocumentEdited());
     EXPECT_FALSE(bar->isVisible()) << "still told: " << bar->text().toStdString();
     test::saveScreenshot(windowOf(document), QStringLiteral("message-bar-save-failure-gone"));
 
     {
         ReadOnlyFolder readOnly(folder);
         addNode(document, "Not saved again");
-        EXPECT_EVENTUALLY(bar->isVisible(), 20000);
+        EXPECT_EVENTUALLY(bar->isVisible());
         EXPECT_TRUE(bar->text().startsWith(failure)) << bar->text().toStdString();
     }
 }
@@ -166,7 +166,7 @@ TEST_F(MessageBarTruthTest, RemovingAPictureNotShownTakesItFromTheBarAndUndoBrin
     const QString both = heading + QStringLiteral("2 pictures are not shown.");
     const QString rightAlone = heading + QStringLiteral("The picture of \u201cRight\u201d is not shown: ");
     const QString leftAlone = heading + QStringLiteral("The picture of \u201cLeft\u201d is not shown: ");
-    EXPECT_EVENTUALLY(bar->isVisible(), 20000);
+    EXPECT_EVENTUALLY(bar->isVisible());
     EXPECT_TRUE(bar->text().startsWith(both)) << bar->text().toStdString();
     EXPECT_TRUE(bar->text().contains(QStringLiteral("\u2022 \u201cLeft\u201d"))) << bar->text().toStdString();
 

@@ -105,7 +105,7 @@ TEST(FileNamesShown, NamesHoldingQtsMarksShowWholeInTheTitleOpenRecentAndTheWind
     ASSERT_EQ(delegate.documentWindows().size(), 1u);
     QWidget* window = delegate.documentWindows()[0];
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, waitPatience));
     EXPECT_EQ(window->windowHandle()->title(), name);
 
     // A change marks the title with its own star, the name's marks still whole.

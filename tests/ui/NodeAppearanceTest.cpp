@@ -55,7 +55,7 @@ struct NodeWindow {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), waitPatience));
         RunLoop::drain();
     }
     ~NodeWindow() { window->close(); }

@@ -47,7 +47,7 @@ struct PaneWindow {
         pane.loadViewIfNeeded();
         pane.resize(280, 900);
         pane.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane, waitPatience));
         pane.inspectorDidShow();
         EXPECT_EVENTUALLY(pane.hasFontNames());
     }

@@ -107,7 +107,7 @@ struct OpenedMapWindow {
         window->show();
         window->raise();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), waitPatience));
         settle();
     }
     ScrollView* scrollView() const
@@ -120,7 +120,7 @@ struct OpenedMapWindow {
         EXPECT_TRUE(QTest::qWaitFor([this] {
             RunLoop::drain();
             return RunLoop::pendingCount() == 0 && !scrollView()->isAnimatingScroll();
-        }));
+        }, waitPatience));
         QApplication::processEvents();
         RunLoop::drain();
     }

@@ -55,7 +55,7 @@ struct OpenedOutlines : ::testing::Test {
         MindMapEditorWindowController window(document, name);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
         RunLoop::drain();
         GraphView& canvas = *window.contentViewController()->editorContentViewController()->graphView();
         EXPECT_EVENTUALLY_EQ(canvas.nodeLayers().size(), document->project().graph.count());

@@ -21,6 +21,7 @@
 #include "platform/UndoManager.h"
 #include "InspectorTestSupport.h"
 #include "UiTestSupport.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 
@@ -110,7 +111,7 @@ TEST_F(PictureBudgetTest, AddPhotoAndDropsAreRefusedPastTheMapsBudget)
     MindMapEditorWindowController& editor = *owned;
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, waitPatience));
     settle();
     QImage pixels(20, 10, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::darkMagenta);

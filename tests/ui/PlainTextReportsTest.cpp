@@ -35,7 +35,7 @@ void expectAskedAsItIs(const QStringList& texts, Ask ask)
 {
     QTimer::singleShot(0, [&] {
         QWidget* question = QApplication::activeModalWidget();
-        ASSERT_TRUE(question && QTest::qWaitForWindowExposed(question)) << "no question";
+        ASSERT_TRUE(question && QTest::qWaitForWindowExposed(question, waitPatience)) << "no question";
         for (const QString& text : texts)
             EXPECT_TRUE(test::showsAsItIs(question, text));
         question->close();
@@ -74,10 +74,10 @@ TEST(PlainTextReports, MarkupInATitleAFileNameAndARefusalIsShownAsItIs)
     });
     auto& document = static_cast<VQDocument&>(*windows.controller().openDocumentWithContentsOfURL(path.toStdString()));
     auto* window = static_cast<MindMapEditorWindowController*>(windows.windowFor(document));
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, waitPatience));
     // The report of the picture not shown comes to the window's bar, which escapes what it shows.
     MessageBar* bar = window->contentViewController()->editorContentViewController()->messageBar();
-    EXPECT_EVENTUALLY(bar->isVisible(), 20000);
+    EXPECT_EVENTUALLY(bar->isVisible());
     for (const QString& text : {name, title, refusal})
         EXPECT_TRUE(bar->text().contains(text)) << bar->text().toStdString();
     EXPECT_FALSE(window->findChild<QMessageBox*>(QStringLiteral("partlyReadMessage")));

@@ -48,7 +48,7 @@ TEST(Preferences, TheGeneralPaneSavesAtOnceAndAnnouncesOnlyChanges)
     scope.defaults().set("userInterfaceStyle", "Sepia"); // unknown: shows as the system's
     PreferencesPanelController window;
     window.showWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     EXPECT_TRUE(window.generalItem()->isChecked());
     EXPECT_EQ(window.currentPane(), window.generalPane());
     auto* pane = window.generalPane();
@@ -113,7 +113,7 @@ TEST(Preferences, SwitchingPanesKeepsTheTopEdgeAndFitsThePane)
     registerFactoryDefaults();
     PreferencesPanelController window;
     window.showWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     window.move(200, 150);
     EXPECT_EVENTUALLY_EQ(window.pos(), QPoint(200, 150));
     const int top = window.geometry().top();
@@ -122,12 +122,12 @@ TEST(Preferences, SwitchingPanesKeepsTheTopEdgeAndFitsThePane)
     window.helpItem()->trigger();
     EXPECT_TRUE(window.helpItem()->isChecked());
     EXPECT_FALSE(window.generalPane()->isVisible()); // leaving General saved and hid it
-    EXPECT_EVENTUALLY_EQ(window.height(), toolbar + window.helpPane()->height(), 2000);
+    EXPECT_EVENTUALLY_EQ(window.height(), toolbar + window.helpPane()->height());
     EXPECT_EQ(window.geometry().top(), top);
     test::saveScreenshot(&window, QStringLiteral("preferences-help"));
 
     window.generalItem()->trigger(); // taller to shorter
-    EXPECT_EVENTUALLY_EQ(window.height(), toolbar + window.generalPane()->height(), 2000);
+    EXPECT_EVENTUALLY_EQ(window.height(), toolbar + window.generalPane()->height());
     EXPECT_EQ(window.geometry().top(), top);
     EXPECT_EQ(window.width(), window.generalPane()->width());
 
@@ -138,7 +138,7 @@ TEST(Preferences, SwitchingPanesKeepsTheTopEdgeAndFitsThePane)
     // Ctrl+W and Escape close it.
     for (const QKeyCombination key : {Qt::CTRL | Qt::Key_W, QKeyCombination(Qt::Key_Escape)}) {
         window.showWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, waitPatience));
         QTest::keyClick(&window, key.key(), key.keyboardModifiers());
         EXPECT_FALSE(window.isVisible()) << QKeySequence(key).toString().toStdString();
     }

@@ -101,7 +101,7 @@ TEST(ReadWarningBar, ACancelledQuitLeavesTheOtherMapsReadingAndTheirReportComesT
     QFile(go).open(QIODevice::WriteOnly);
     auto* window = static_cast<MindMapEditorWindowController*>(windows.windowFor(first));
     MessageBar* bar = window->contentViewController()->editorContentViewController()->messageBar();
-    EXPECT_EVENTUALLY(bar->isVisible(), 20000);
+    EXPECT_EVENTUALLY(bar->isVisible());
     EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Part of the file \u201cFirst.radovudo\u201d could not be read.\n"
                                                       "4 pictures are not shown.")))
         << bar->text().toStdString();
@@ -171,7 +171,7 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
     const std::shared_ptr<VQDocument> front = openMap("Front.radovudo", {});
     ASSERT_TRUE(front);
     QWidget* frontWindow = windows.windowFor(*front);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frontWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frontWindow, waitPatience));
     const std::vector<std::string> frontTitles = titles(*front);
 
     // Keys typed once the progress window shows, then the open let go.
@@ -187,7 +187,7 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
         // Given the keyboard (by a window manager, or a click), it leaves no button with the focus.
         QWidget* progress = ProgressWindow::shownWindow();
         progress->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(progress, waitPatience));
         typeToFocus(progress, typed.mid(6));
         windows.open = true;
     });
@@ -212,7 +212,7 @@ TEST(ReadWarningBar, KeysTypedWhileAMapOpensGoToItAndTheReportKnownAtTheOpenIsIn
 
     // Escape cancels the next open; the letters typed before it go nowhere.
     const std::vector<std::string> refusedTitles = titles(*refused);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitPatience));
     active = window;
     windows.open = false;
     typed = QStringLiteral(" x\t");
@@ -260,7 +260,7 @@ TEST(ReadWarningBar, UnderAWindowManagerAReadingsProgressWindowTakesNoTypedKeyYe
     map.setObjectName(QStringLiteral("Map"));
     map.resize(480, 360);
     map.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, waitPatience));
     // Reads a picture, running the steps once its progress window shows; the reader answers unless they cancelled.
     const auto read = [&](const std::function<void(QWidget* progress, QPushButton* cancel)>& steps) {
         QTimer shown;
@@ -270,7 +270,7 @@ TEST(ReadWarningBar, UnderAWindowManagerAReadingsProgressWindowTakesNoTypedKeyYe
                 return;
             shown.stop();
             auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("ProgressCancel"));
-            EXPECT_TRUE(cancel && QTest::qWaitForWindowExposed(progress, 20000));
+            EXPECT_TRUE(cancel && QTest::qWaitForWindowExposed(progress, waitPatience));
             if (cancel && progress->isVisible())
                 steps(progress, cancel);
             if (!cancel || cancel->isEnabled())
@@ -293,7 +293,7 @@ TEST(ReadWarningBar, UnderAWindowManagerAReadingsProgressWindowTakesNoTypedKeyYe
         EXPECT_TRUE(cancel->isEnabled()) << "a space typed in the map's window cancelled the reading";
 
         clickOnTheDisplay(progress->findChild<QLabel*>(QStringLiteral("ProgressText")));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(progress, 20000)) << "the click gave the progress window no keyboard";
+        ASSERT_TRUE(QTest::qWaitForWindowActive(progress, waitPatience)) << "the click gave the progress window no keyboard";
         EXPECT_EQ(typedOnTheDisplay({QStringLiteral("space")}), std::vector<std::string>{"ProgressWindow"});
         EXPECT_TRUE(cancel->isEnabled()) << "a space typed in the progress window cancelled the reading";
         QDir().mkpath(QStringLiteral(VELQUINE_ARTEFACTS_DIR));
@@ -301,11 +301,11 @@ TEST(ReadWarningBar, UnderAWindowManagerAReadingsProgressWindowTakesNoTypedKeyYe
             QStringLiteral(VELQUINE_ARTEFACTS_DIR "/reading-progress-window-clicked.png"));
 
         clickOnTheDisplay(cancel);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !cancel->isEnabled(); }, 20000)) << "the click on Cancel did nothing";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cancel->isEnabled(); }, waitPatience)) << "the click on Cancel did nothing";
     })) << "the click on Cancel did not cancel the reading";
 
     map.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, waitPatience));
     EXPECT_FALSE(read([&](QWidget*, QPushButton* cancel) {
         EXPECT_EQ(typedOnTheDisplay({QStringLiteral("Escape")}), std::vector<std::string>{"Map"});
         EXPECT_FALSE(cancel->isEnabled());

@@ -34,6 +34,7 @@
 
 #include "document/DocumentFactory.h"
 #include "document/VQDocument.h"
+#include "support/Patience.h"
 #include "support/WindowManager.h"
 
 namespace velquine::testing {
@@ -110,10 +111,10 @@ public:
                 ::_exit(77);
         });
         process_.start(QStringLiteral(VELQUINE_APP_PATH), arguments);
-        ASSERT_TRUE(process_.waitForStarted(10000));
+        ASSERT_TRUE(process_.waitForStarted(waitPatience));
     }
-    // The id of the visible window whose whole title is title, waiting up to 20 s for it; empty when none came.
-    QString waitForWindow(const QString& title, int milliseconds = 20000)
+    // The id of the visible window whose whole title is title, waiting for it; empty when none came.
+    QString waitForWindow(const QString& title, int milliseconds = waitPatience)
     {
         QElapsedTimer clock;
         clock.start();
@@ -143,7 +144,7 @@ public:
                                          .split(u'\n', Qt::SkipEmptyParts)) {
             QProcess info;
             info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-            info.waitForFinished(10000);
+            info.waitForFinished(waitPatience);
             const QString state = QRegularExpression(QStringLiteral("Map State: (\\w+)"))
                                       .match(QString::fromUtf8(info.readAllStandardOutput()))
                                       .captured(1);
@@ -169,12 +170,12 @@ public:
     {
         xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
     }
-    // Whether no visible window has the whole title within 20 s.
+    // Whether no visible window has the whole title within waitPatience.
     bool waitForWindowGone(const QString& title)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000) {
+        while (clock.elapsed() < waitPatience) {
             if (xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                          QString::number(process_.processId()), QStringLiteral("--name"),
                          u'^' + QRegularExpression::escape(title) + u'$'})
@@ -238,7 +239,7 @@ public:
         keys(panel, {QStringLiteral("Return")});
     }
     // Whether the program ended by itself with 0 within the time.
-    bool waitForExit(int milliseconds = 20000)
+    bool waitForExit(int milliseconds = waitPatience)
     {
         if (process_.state() == QProcess::NotRunning)
             return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
@@ -255,7 +256,7 @@ public:
         return waitForExit();
     }
     // Whether the program printed the text within the time.
-    bool waitForOutput(const QString& text, qint64 most = 20000)
+    bool waitForOutput(const QString& text, qint64 most = waitPatience)
     {
         QElapsedTimer clock;
         clock.start();
@@ -277,7 +278,7 @@ public:
     {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished(5000);
+            process_.waitForFinished(waitPatience);
         }
     }
 

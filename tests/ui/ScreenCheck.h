@@ -22,6 +22,7 @@
 #include "platform/RunLoop.h"
 #include "platform/layer/Animator.h"
 #include "platform/layer/LayerRenderer.h"
+#include "support/QtWait.h"
 
 namespace velquine::test {
 
@@ -97,7 +98,7 @@ inline bool waitForRest(const QWidget* window, const GraphView* canvas, const Sc
         const std::size_t resampled = LayerRenderer::statistics().picturesResampled;
         QApplication::processEvents();
         return windowAtRest(window, canvas, scroll) && LayerRenderer::statistics().picturesResampled == resampled;
-    }, 30000);
+    }, waitPatience);
 }
 
 // Compares the scroll view on screen with its fresh paint. Pixels of a state at rest still on their way to
@@ -112,7 +113,7 @@ inline bool screenShowsFreshPaint(ScrollView* scroll, GraphView* canvas, const Q
             shown = screenPixels(scroll);
             painted = freshPaint(scroll);
             return differingPixels(shown, painted) == 0;
-        }, 1500))
+        }, waitPatience))
         return true;
     QDir().mkpath(QStringLiteral(VELQUINE_ARTEFACTS_DIR));
     const QString base = QStringLiteral(VELQUINE_ARTEFACTS_DIR "/") + name;
@@ -122,7 +123,7 @@ inline bool screenShowsFreshPaint(ScrollView* scroll, GraphView* canvas, const Q
     painted.save(base + QStringLiteral("-fresh.png"));
     marked.save(base + QStringLiteral("-diff.png"));
     canvas->update();
-    const bool mended = QTest::qWaitFor([&] { return differingPixels(screenPixels(scroll), freshPaint(scroll)) == 0; }, 1500);
+    const bool mended = QTest::qWaitFor([&] { return differingPixels(screenPixels(scroll), freshPaint(scroll)) == 0; }, waitPatience);
     problem = "the screen differs from a fresh paint in " + std::to_string(count) + " pixels ("
         + base.toStdString() + "-*.png), which a whole repaint of the canvas "
         + (mended ? "mends: a partial repaint left them" : "does not mend");

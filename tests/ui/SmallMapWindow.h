@@ -20,6 +20,7 @@
 #include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "support/QtWait.h"
 
 namespace velquine::test {
 
@@ -49,7 +50,7 @@ struct SmallMapWindow {
         window->resize(1200, 800);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), waitPatience));
         RunLoop::drain();
     }
     GraphView* canvas() const { return window->contentViewController()->editorContentViewController()->graphView(); }

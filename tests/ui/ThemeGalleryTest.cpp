@@ -41,7 +41,7 @@ struct GalleryFixture {
         pane.loadViewIfNeeded();
         pane.setGeometry(1400, 100, 300, 700);
         pane.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane, waitPatience));
         pane.inspectorDidShow();
         RunLoop::drain();
     }
@@ -69,7 +69,7 @@ TEST(ThemeGallery, ShowsEveryThemeInOrderAndAppliesTheClickedOneInOneStep)
     // A right click opens the gallery on the strip's theme, scrolled to the top.
     QTest::mouseClick(&strip, Qt::RightButton, {}, QPoint(150, 60));
     ASSERT_NE(strip.galleryPopover(), nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip.galleryPopover()->window()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip.galleryPopover()->window(), waitPatience));
     ThemeGalleryViewController* gallery = strip.galleryController();
     ASSERT_NE(gallery, nullptr);
     ASSERT_EQ(gallery->numberOfItems(), 24);
@@ -115,7 +115,7 @@ TEST(ThemeGallery, ShowsEveryThemeInOrderAndAppliesTheClickedOneInOneStep)
     setWindowAppearance(&f.pane, UserInterfaceStyle::dark);
     strip.showGallery();
     strip.showGallery();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip.galleryPopover()->window()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip.galleryPopover()->window(), waitPatience));
     test::saveScreenshot(strip.galleryPopover()->window(), QStringLiteral("theme-gallery-dark"));
     const QColor background = strip.galleryPopover()->window()->grab().toImage().pixelColor(4, 300);
     EXPECT_LT(background.lightness(), 110);
@@ -153,12 +153,12 @@ TEST(ThemeGallery, StripSlidesOnStepsAndJumpsWhenWrappingOrChosen)
     // An ordinary step slides from one preview to the next.
     strip.selectNext();
     EXPECT_TRUE(strip.isSliding());
-    EXPECT_EVENTUALLY(!strip.isSliding(), 2000);
+    EXPECT_EVENTUALLY(!strip.isSliding());
     EXPECT_EQ(strip.previewOffset(), -4 * w);
 
     // Stepping past either end jumps.
     strip.select(f.styles.back().name, false, true);
-    EXPECT_EVENTUALLY(!strip.isSliding(), 2000);
+    EXPECT_EVENTUALLY(!strip.isSliding());
     strip.selectNext();
     EXPECT_TRUE(strip.overflow);
     EXPECT_FALSE(strip.isSliding());
@@ -181,12 +181,12 @@ TEST(ThemeGallery, StripSlidesOnStepsAndJumpsWhenWrappingOrChosen)
     const int drawnWidth = strip.backingImage().width();
     QTest::mousePress(&f.pane, Qt::LeftButton, {}, QPoint(5, 690));
     f.pane.resize(380, 700);
-    EXPECT_EVENTUALLY(strip.width() > w, 2000);
+    EXPECT_EVENTUALLY(strip.width() > w);
     EXPECT_TRUE(strip.isInLiveResize());
     EXPECT_EQ(strip.backingImage().width(), drawnWidth);
     EXPECT_EQ(strip.previewOffset(), -23.0 * strip.width());
     QTest::mouseRelease(&f.pane, Qt::LeftButton, {}, QPoint(5, 690));
-    EXPECT_EVENTUALLY(!strip.isInLiveResize(), 2000);
+    EXPECT_EVENTUALLY(!strip.isInLiveResize());
     EXPECT_EQ(strip.backingImage().width(), 2 * 24 * strip.width());
 
     // With animations turned off every step jumps.
@@ -258,7 +258,7 @@ TEST(ThemeGallery, PreviewsAreDrawnWhenTheStripIsFirstShown)
     ThemePreviewView& strip = *pane.themePreview;
     EXPECT_TRUE(strip.backingImage().isNull());
     pane.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane, waitPatience));
     ASSERT_FALSE(strip.backingImage().isNull());
     EXPECT_EQ(strip.backingImage().width(), 2 * int(strip.availableStyles.size()) * strip.width());
 }
@@ -300,5 +300,5 @@ TEST(ThemeGallery, OnlyThePreviewsThatComeIntoViewAreDrawn)
 
     // A new width starts over: only what is shown is drawn again.
     f.pane.resize(360, 700);
-    EXPECT_EVENTUALLY(strip.width() > 300 && strip.isPreviewDrawn(3) && !strip.isPreviewDrawn(0), 2000);
+    EXPECT_EVENTUALLY(strip.width() > 300 && strip.isPreviewDrawn(3) && !strip.isPreviewDrawn(0));
 }

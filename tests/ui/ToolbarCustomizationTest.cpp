@@ -51,7 +51,7 @@ struct ToolbarFixture {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), waitPatience));
         RunLoop::drain();
         windows.push_back(std::move(window));
         return *windows.back();
@@ -112,7 +112,7 @@ TEST(ToolbarCustomization, TheContextMenuDialogRearrangesEveryWindowsToolbarAndT
     ToolbarController::setCustomizationRunner([&](ToolbarCustomizationDialog& dialog) {
         shown = true;
         dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, waitPatience));
         EXPECT_EQ(dialog.availableIdentifiers(), ToolbarController::toolbarAllowedItemIdentifiers());
         EXPECT_EQ(dialog.itemIdentifiers(), defaults);
         EXPECT_EQ(dialog.availableList()->item(0)->text(), QStringLiteral("Toggle Sidebar"));

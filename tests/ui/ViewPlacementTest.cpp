@@ -13,6 +13,7 @@
 #include "OpenedMapWindow.h"
 #include "UiTestSupport.h"
 #include "editor/ViewPlacement.h"
+#include "support/QtWait.h"
 
 using namespace velquine;
 
@@ -130,7 +131,7 @@ TEST(ViewPlacement, TheCentringAfterTheFirstLoadGoesAtOnce)
 {
     TenNodeMap shown;
     auto& [editor, scroll, placement, map] = shown;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window, waitPatience));
     const Rect opened = scroll.documentVisibleRect();
     placement.showView(Rect(opened.minX() + 900, opened.minY() + 500, opened.width(), opened.height()), 0);
     RunLoop::drain();

@@ -92,7 +92,7 @@ TEST(WaitKeys, CtrlWTypedInAMapsWindowDuringAnOpenEndsTheOpenOnly)
     const QPointer<QWidget> window = windows.windowFor(*front);
     ASSERT_TRUE(window);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, waitPatience));
     RunLoop::drain();
 
     windows.shut = true;
@@ -135,7 +135,7 @@ TEST(WaitKeys, KeysTypedWhileAnExportRunsGoToTheMapsWindowAfterIt)
     QTemporaryDir dir;
     showExportWindow(f.window.get(), f.document);
     auto* exportWindow = f.window->findChild<ExportWindowController*>();
-    ASSERT_TRUE(exportWindow && QTest::qWaitForWindowExposed(exportWindow));
+    ASSERT_TRUE(exportWindow && QTest::qWaitForWindowExposed(exportWindow, waitPatience));
     QAction* pdf = exportWindow->toolbar->findChild<QAction*>(QStringLiteral("pdfToolbarItem"));
     ASSERT_TRUE(pdf);
     QTest::mouseClick(exportWindow->toolbar->widgetForAction(pdf), Qt::LeftButton);
@@ -164,7 +164,7 @@ TEST(WaitKeys, KeysTypedWhileAnExportRunsGoToTheMapsWindowAfterIt)
     typing.stop();
     ASSERT_TRUE(typed) << "the export ended before the test could type";
     EXPECT_FALSE(exportWindow->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get(), waitPatience));
     const auto childTitle = [&]() -> std::string {
         const Node alpha = f.node(f.child.uid);
         return alpha.childrenUIDs.empty() ? std::string() : f.node(alpha.childrenUIDs.back()).title;
