@@ -2,6 +2,7 @@
 // a full disk, the file size limit, a failing table writer; an open without room in the cache folder says so.
 
 #include "DocumentFilesFixture.h"
+#include "support/Required.h"
 
 using namespace velquine;
 using namespace velquine::testing;
@@ -29,8 +30,7 @@ TEST_F(DocumentFiles, ASaveIntoAnUnwritableFolderLeavesTheOldFileAsItWas)
         return error == "Can not create zip file at: " + path ? 0 : 2;
     });
     ::chmod((folder / "locked").c_str(), 0755);
-    if (code == 77)
-        GTEST_SKIP() << "could not drop the superuser's rights";
+    VQ_REQUIRE_TOOL(code != 77, "A superuser's right to run as another user");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(folderNames(folder / "locked"), std::vector<std::string>{"doc.radovudo"});
@@ -158,8 +158,7 @@ TEST_F(DocumentFiles, ASaveGoesThroughWhileItsOwnDiskHasRoomAndNamesEveryFullFol
             return 6;
         return 0;
     });
-    if (code == 77)
-        GTEST_SKIP() << "no mounts of its own for this process";
+    VQ_REQUIRE_TOOL(code != 77, "A mount namespace of its own for the process");
     EXPECT_EQ(code, 0);
 }
 
@@ -203,8 +202,7 @@ TEST_F(DocumentFiles, AnOpenWithoutRoomInTheCacheFolderSaysSoAndCallsNothingDama
         }
         return 0;
     });
-    if (code == 77)
-        GTEST_SKIP() << "no mounts of its own for this process";
+    VQ_REQUIRE_TOOL(code != 77, "A mount namespace of its own for the process");
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(DocumentFactory::makeDocumentForURL(path, ownType)) << "room again: it opens";
 }

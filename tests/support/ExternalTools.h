@@ -27,16 +27,7 @@
 #include <string>
 #include <vector>
 
-// A test that needs an outside tool skips where the tool is missing, except under CI (CI=true), where
-// scripts/setup must have installed it and its absence fails the test.
-#define VQ_REQUIRE_TOOL(available, description)                                                                    \
-    do {                                                                                                          \
-        if (!(available)) {                                                                                       \
-            if (qgetenv("CI") == "true")                                                                          \
-                FAIL() << description << " is required under CI";                                                 \
-            GTEST_SKIP() << description << " is not installed";                                                   \
-        }                                                                                                         \
-    } while (false)
+#include "support/Required.h"
 
 namespace velquine::testing {
 

@@ -5,6 +5,7 @@
 #include "DocumentWindowsFixture.h"
 #include "support/MarkupShown.h"
 #include "support/QtWait.h"
+#include "support/Required.h"
 
 #include <tuple>
 
@@ -44,8 +45,8 @@ TEST_F(DocumentWindowsTest, FirstSaveAndAddPhotoStartInTheDesktopsDocumentsAndPi
 
 TEST_F(DocumentWindowsTest, EveryWindowOpensWhollyOnTheScreensAvailableArea)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "the work area is the X server's";
+    // The work area is the X server's.
+    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QLatin1String("xcb"), "The X platform");
     // A small screen, whose panels leave 1000 × 700 pixels from (40, 30): less than an editor window wants.
     const QRect area(40, 30, 1000, 700);
     std::optional<WorkArea> workArea(std::in_place, area);

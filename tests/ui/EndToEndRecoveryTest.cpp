@@ -21,6 +21,7 @@
 #include "document/VQDocument.h"
 #include "document/VQDocumentFiles.h"
 #include "RunningApp.h"
+#include "support/Required.h"
 #include "support/WindowManager.h"
 
 using namespace velquine;
@@ -231,8 +232,7 @@ TEST(EndToEnd, WorkUnderWayInAnEditorSurvivesAKillUnderAWindowManager)
 // stays where it is and opens at the next start that has the room.
 TEST(EndToEnd, WithoutRoomToOpenNothingIsCalledDamagedAndTheRecoveryCopyWaits)
 {
-    if (!RunningApp::mountsOfItsOwnPossible())
-        GTEST_SKIP() << "no mounts of its own for the program here";
+    VQ_REQUIRE_TOOL(RunningApp::mountsOfItsOwnPossible(), "A mount namespace of its own for the program");
     QTemporaryDir home;
     RunningApp app(home.path());
     app.start({});
@@ -267,8 +267,7 @@ TEST(EndToEnd, WithoutRoomToOpenNothingIsCalledDamagedAndTheRecoveryCopyWaits)
 // kept for recovery meanwhile is told, not only logged.
 TEST(EndToEnd, AFullDataFolderCostsNoSaveAndAFailedRecoveryCopyIsShown)
 {
-    if (!RunningApp::mountsOfItsOwnPossible())
-        GTEST_SKIP() << "no mounts of its own for the program here";
+    VQ_REQUIRE_TOOL(RunningApp::mountsOfItsOwnPossible(), "A mount namespace of its own for the program");
     QTemporaryDir home;
     RunningApp app(home.path());
     app.mountSmallDisk(QStringLiteral("xdg_data_home"), 4096);
