@@ -98,7 +98,8 @@ TEST(EndToEnd, WithoutAWindowManagerTheMapWindowGetsTheKeyboardBackWhenADialogCl
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), untitled, QString::number(size.width() / 2),
              QString::number(size.height() / 2)});
 
-    // Each dialog and window is opened and closed with keys alone; the next command's keys must work at once.
+    // Each dialog and window is opened and closed with keys alone; once the map's window has the keyboard back,
+    // the next command's keys work.
     RunningApp::keys(untitled, {QStringLiteral("ctrl+o")});
     const struct {
         const char* opened;
@@ -108,9 +109,13 @@ TEST(EndToEnd, WithoutAWindowManagerTheMapWindowGetsTheKeyboardBackWhenADialogCl
                  {"Export", "Escape", "ctrl+comma"}, {"Preferences", "Escape", "ctrl+o"}, {"Open", "Escape", nullptr}};
     for (const auto& step : steps) {
         const QString opened = QString::fromLatin1(step.opened);
-        ASSERT_FALSE(app.waitForWindow(opened).isEmpty()) << step.opened << " did not open";
+        const QString window = app.waitForWindow(opened);
+        ASSERT_FALSE(window.isEmpty()) << step.opened << " did not open";
+        ASSERT_TRUE(RunningApp::waitForKeyboard(window)) << step.opened << " did not take the keyboard";
         RunningApp::typeKeys({QString::fromLatin1(step.closeKeys)});
         ASSERT_TRUE(app.waitForWindowGone(opened)) << step.opened << " did not close with " << step.closeKeys;
+        ASSERT_TRUE(RunningApp::waitForKeyboard(untitled)) << "the map's window did not get the keyboard back from "
+                                                           << step.opened;
         if (step.nextKeys)
             RunningApp::typeKeys({QString::fromLatin1(step.nextKeys)});
     }
@@ -268,6 +273,8 @@ TEST(EndToEnd, UnderAWindowManagerTheShortcutsPanelOpensOnTheScreenAndClosesWith
         EXPECT_GT(margins.captured(3).toInt(), 0) << "no title bar";
         EXPECT_GE(top.captured(1).toInt() - margins.captured(3).toInt(), 0) << "the title bar is above the screen";
         RunningApp::screenshot("end-to-end-shortcuts-panel-window-manager.png");
+        // The window manager gives the panel the keyboard, a moment after it shows on a busy machine.
+        ASSERT_TRUE(RunningApp::waitForKeyboard(panel)) << "the panel did not take the keyboard";
         RunningApp::typeKeys({closeKey}); // wherever the keyboard is
         EXPECT_TRUE(app.waitForWindowGone(title)) << closeKey.toStdString();
     }

@@ -185,6 +185,20 @@ public:
         }
         return false;
     }
+    // Whether the X server gives the window the keyboard within waitPatience. Without a window manager the
+    // program hands it on itself, a moment after the window shows or the one before it goes: keys typed before
+    // then go to the window under the pointer.
+    static bool waitForKeyboard(const QString& window)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (xdotool({QStringLiteral("getwindowfocus")}) != window) {
+            if (clock.elapsed() > waitPatience)
+                return false;
+            QThread::msleep(50); // a poll of the X server's keyboard focus
+        }
+        return true;
+    }
     // A left click at the point of the window (its own coordinates).
     static void click(const QString& window, int x, int y)
     {
