@@ -88,6 +88,8 @@ protected:
         EXPECT_EQ(window->result(), 1);
     }
 
+    std::pair<QImage, QImage> titleAsPngAndPdf(const char* text, const QString& name);
+
     std::shared_ptr<const GraphRenderer> previous;
 };
 
@@ -259,12 +261,19 @@ struct Ink {
     int left = -1, right = -1, blank = 0;
 };
 
-Ink darkInk(const QImage& picture)
+// The columns with dark ink, by whether they have any.
+std::vector<bool> inkedColumns(const QImage& picture)
 {
     std::vector<bool> inked(std::size_t(picture.width()), false);
     for (int x = 0; x < picture.width(); ++x)
         for (int y = 0; y < picture.height(); ++y)
             inked[std::size_t(x)] = inked[std::size_t(x)] || qGray(picture.pixel(x, y)) < 100;
+    return inked;
+}
+
+Ink darkInk(const QImage& picture)
+{
+    const std::vector<bool> inked = inkedColumns(picture);
     Ink ink;
     for (int x = 0; x < picture.width(); ++x) {
         if (inked[std::size_t(x)]) {
@@ -277,29 +286,57 @@ Ink darkInk(const QImage& picture)
     return ink;
 }
 
+// The stretches of columns with dark ink, left to right, as [first, last] columns: the marks and words of a line.
+std::vector<std::pair<int, int>> inkRuns(const QImage& picture)
+{
+    const std::vector<bool> inked = inkedColumns(picture);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < picture.width(); ++x) {
+        if (!inked[std::size_t(x)])
+            continue;
+        if (runs.empty() || runs.back().second != x - 1)
+            runs.emplace_back(x, x);
+        runs.back().second = x;
+    }
+    return runs;
+}
+
+int width(const std::pair<int, int>& run)
+{
+    return run.second - run.first + 1;
+}
+
 } // namespace
 
-TEST_F(ExportRenderingTest, TitlesOfBothDirectionsAreDrawnInPdfFilesAsInPngFiles)
+// The title alone, in black on white (the border too), exported as PNG and as PDF (drawn by poppler at the
+// PNG's 72 dots per inch); both pictures are kept among the artefacts under the name.
+std::pair<QImage, QImage> ExportRenderingTest::titleAsPngAndPdf(const char* text, const QString& name)
 {
-    // Arabic words, a dash and an English word, in black on white (the border too): the spaces and the dash between the
-    // directions take the Arabic words' (right to left), the English word is leftmost.
-    Node title = box(1, std::nullopt, "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u2014 Arabic",
-                     {200, 50}, {340, 80}, Color::white());
+    Node title = box(1, std::nullopt, text, {200, 50}, {340, 80}, Color::white());
     title.style.font = Font::systemFont(24);
     title.style.textColor = Color::black();
     title.style.borderColor = Color::white();  // only the title is dark
     document->projectForLoading().graph = Graph();
     document->projectForLoading().graph.updateNodes({title});
 
-    exportTo("imageToolbarItem", "both");
-    const QImage png(path("both.png"));
-    ASSERT_FALSE(png.isNull());
-    png.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/export-both-directions.png"));
-    exportTo("pdfToolbarItem", "both");
-    const std::string rendered = toolOutput("pdftoppm", {"-png", "-r", "72", "-singlefile", path("both.pdf")});
+    exportTo("imageToolbarItem", name);
+    const QImage png(path(name + ".png"));
+    png.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/export-") + name + ".png");
+    exportTo("pdfToolbarItem", name);
+    const std::string rendered = toolOutput("pdftoppm", {"-png", "-r", "72", "-singlefile", path(name + ".pdf")});
     const QImage pdf = QImage::fromData(QByteArray::fromStdString(rendered), "PNG");
+    pdf.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/export-") + name + "-pdf.png");
+    return {png, pdf};
+}
+
+TEST_F(ExportRenderingTest, TitlesOfBothDirectionsAreDrawnInPdfFilesAsInPngFiles)
+{
+    // Arabic words, a dash and an English word: the spaces and the dash between the directions take the Arabic
+    // words' (right to left), the English word is leftmost.
+    const auto [png, pdf] = titleAsPngAndPdf(
+        "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u2014 Arabic", "both-directions");
+    ASSERT_FALSE(png.isNull());
     ASSERT_FALSE(pdf.isNull());
-    pdf.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/export-both-directions-pdf.png"));
     ASSERT_EQ(pdf.size(), png.size());
 
     // The same columns hold ink, with the same gaps between words (the two draw glyph edges a little apart).
@@ -309,10 +346,30 @@ TEST_F(ExportRenderingTest, TitlesOfBothDirectionsAreDrawnInPdfFilesAsInPngFiles
     EXPECT_NEAR(onPage.right, inPicture.right, 2);
     EXPECT_NEAR(onPage.blank, inPicture.blank, 6);
     // The page's text reads as the title: the dash after the Arabic words, before the English one.
-    const std::string text = toolOutput("pdftotext", {path("both.pdf"), "-"});
+    const std::string text = toolOutput("pdftotext", {path("both-directions.pdf"), "-"});
     const std::size_t dash = text.find("\u2014");
     ASSERT_NE(dash, std::string::npos) << text;
     // Arabic letters as the page holds them, shaped: presentation forms, U+FE80 to U+FEFF.
     EXPECT_LT(std::min(text.find("\xef\xba"), text.find("\xef\xbb")), dash) << text;
     EXPECT_LT(dash, text.find("Arabic")) << text;
+}
+
+// A right-to-left title ending in punctuation: a right-to-left line shows the marks that end it at its left end,
+// before the last word, and so does the page; the edges of the ink alone would not tell, the title being as wide
+// either way.
+TEST_F(ExportRenderingTest, TheTrailingPunctuationOfARightToLeftTitleIsDrawnInPdfFilesAtItsLeftEnd)
+{
+    const auto [png, pdf] = titleAsPngAndPdf("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645!", "trailing-mark");
+    ASSERT_EQ(pdf.size(), png.size());
+    const std::vector<std::pair<int, int>> inPicture = inkRuns(png), onPage = inkRuns(pdf);
+    // In the picture the mark stands alone at the left, narrow; the words follow.
+    ASSERT_GE(inPicture.size(), 3u);
+    ASSERT_LE(width(inPicture.front()), 5);
+    ASSERT_GT(width(inPicture.back()), 3 * width(inPicture.front()));
+    // The page has the same narrow mark at its left end, where the picture has it, and the same word at its right.
+    ASSERT_GE(onPage.size(), 3u);
+    EXPECT_NEAR(onPage.front().first, inPicture.front().first, 2);
+    EXPECT_NEAR(width(onPage.front()), width(inPicture.front()), 2);
+    EXPECT_NEAR(width(onPage.back()), width(inPicture.back()), 3);
+    EXPECT_NEAR(onPage.back().second, inPicture.back().second, 2);
 }
