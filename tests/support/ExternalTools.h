@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Patience.h"
 #include "support/Required.h"
 
 namespace velquine::testing {
@@ -37,7 +38,7 @@ inline std::string toolOutput(const QString& program, const QStringList& argumen
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(waitPatience) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
@@ -86,7 +87,8 @@ inline std::vector<QByteArray> officeConversions(const std::vector<std::string>&
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process.setProcessEnvironment(environment);
     process.start(office, arguments);
-    if (!process.waitForFinished(120000))
+    // LibreOffice starts a whole office suite for the files: beside busy loops one conversion took past two minutes.
+    if (!process.waitForFinished(10 * waitPatience))
         ADD_FAILURE() << "LibreOffice did not finish converting";
     for (std::size_t i = 0; i < paths.size(); ++i) {
         QFile file(QDir(work.filePath("out")).filePath(QString::number(i) + "." + extension));
