@@ -136,6 +136,9 @@ TEST(EndToEnd, PicturesThatNeverEndToReadLeaveTheWindowAnsweringAndStayInTheMap)
 
     // SIGTERM a second into the open ends the program, the file as it was.
     app.start({map});
+    // The banner is logged once the program takes up termination signals, right before the open; a signal that
+    // came before would end it as it ends any program, however long a busy machine takes to get there.
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Welcome to Velquine"))) << app.output().toStdString();
     QThread::msleep(1000 * slowdown); // the scenario: the open is under way
     QElapsedTimer clock;
     clock.start();
