@@ -62,25 +62,25 @@ TEST(ModalKeyboard, UnderAWindowManagerAWindowClickedUnderAModalOnePassesTheKeyb
     map.resize(500, 400);
     map.show();
     map.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map, waitPatience));
     {
         Report report(&map, Qt::WindowModal);
         report.box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&report.box, 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&report.box, waitPatience));
         ASSERT_TRUE(clickedAndGivenTheKeyboard(map)) << "the window manager kept the keyboard on the report";
-        EXPECT_EVENTUALLY(QGuiApplication::focusWindow() == report.box.windowHandle(), 20000);
+        EXPECT_EVENTUALLY(QGuiApplication::focusWindow() == report.box.windowHandle());
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        EXPECT_EVENTUALLY(report.quits == 1, 20000) << "Ctrl+Q was lost";
+        EXPECT_EVENTUALLY(report.quits == 1) << "Ctrl+Q was lost";
     }
     // A question over a report: the innermost takes the keyboard.
     Report report(&map, Qt::WindowModal);
     report.box.show();
     Report question(&report.box, Qt::WindowModal);
     question.box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&question.box, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&question.box, waitPatience));
     ASSERT_TRUE(clickedAndGivenTheKeyboard(map));
-    EXPECT_EVENTUALLY(QGuiApplication::focusWindow() == question.box.windowHandle(), 20000);
+    EXPECT_EVENTUALLY(QGuiApplication::focusWindow() == question.box.windowHandle());
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    EXPECT_EVENTUALLY(question.quits == 1, 20000);
+    EXPECT_EVENTUALLY(question.quits == 1);
     EXPECT_EQ(report.quits, 0);
 }

@@ -4,6 +4,7 @@
 // records what it was asked, and the fixture that runs the controller with them.
 
 #include "platform/DocumentController.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ inline long countOf(const std::vector<std::string>& log, const std::string& line
     return std::ranges::count(log, line);
 }
 
-inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
+inline bool waitUntil(const std::function<bool()>& done, int milliseconds = waitPatience)
 {
     QElapsedTimer clock;
     clock.start();

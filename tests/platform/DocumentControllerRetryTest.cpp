@@ -17,7 +17,7 @@ TEST_F(ControllerTest, AFailedSaveIsTriedAgainByItselfAtGrowingIntervalsUntilOne
     TextDocument& document = open("a.txt", "one");
     document.ownFile->readOnly = true;
     document.edit("two");
-    ASSERT_TRUE(waitUntil([&] { return document.ownFile->triesSoFar().size() >= 5; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return document.ownFile->triesSoFar().size() >= 5; }, waitPatience));
     EXPECT_EQ(countOf(host.log, "save error a.txt: Permission denied"), 1);
     EXPECT_EQ(readFile(path("a.txt")), "one");
     // A timer may fire a little early; the waits are 30, 60, 120 and 240 ms.
@@ -28,7 +28,7 @@ TEST_F(ControllerTest, AFailedSaveIsTriedAgainByItselfAtGrowingIntervalsUntilOne
     }
 
     document.ownFile->readOnly = false;
-    ASSERT_TRUE(waitUntil([&] { return !document.isDocumentEdited(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !document.isDocumentEdited(); }, waitPatience));
     EXPECT_EQ(readFile(path("a.txt")), "two");
     EXPECT_TRUE(waitUntil([&] { return !controller.isWriting(document); }));
     EXPECT_EQ(countOf(host.log, "save error gone a.txt"), 1);
@@ -40,9 +40,9 @@ TEST_F(ControllerTest, AFailedSaveIsTriedAgainByItselfAtGrowingIntervalsUntilOne
     // After a save that worked, the next failure is told again.
     document.ownFile->readOnly = true;
     document.edit("three");
-    ASSERT_TRUE(waitUntil([&] { return countOf(host.log, "save error a.txt: Permission denied") == 2; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return countOf(host.log, "save error a.txt: Permission denied") == 2; }, waitPatience));
     document.ownFile->readOnly = false;
-    EXPECT_TRUE(waitUntil([&] { return readFile(path("a.txt")) == "three"; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(path("a.txt")) == "three"; }, waitPatience));
 }
 
 // The pace of the tries: the first wait, then twice as long each time up to a minute (a longer first wait stands),
@@ -89,5 +89,5 @@ TEST_F(ControllerTest, TheFailedSaveOfAClosingMapWaitsForTheAnswer)
     EXPECT_FALSE(controller.shouldCloseDocument(document));
     EXPECT_EQ(triesWhileAsking, 0u);
     EXPECT_EQ(countOf(host.log, "read save error a.txt: Permission denied"), 1);
-    EXPECT_TRUE(waitUntil([&] { return readFile(path("a.txt")) == "two" && !document.isDocumentEdited(); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return readFile(path("a.txt")) == "two" && !document.isDocumentEdited(); }, waitPatience));
 }

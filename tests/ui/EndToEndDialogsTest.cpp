@@ -30,7 +30,7 @@ QStringList windowsTitled(const RunningApp& app, const QString& title)
 // Whether the program shows that many windows with the title within 20 s.
 bool showsWindows(const RunningApp& app, const QString& title, qsizetype count)
 {
-    return within(20000, [&] { return windowsTitled(app, title).size() == count; });
+    return within(waitPatience, [&] { return windowsTitled(app, title).size() == count; });
 }
 
 // A map of a root and a child named with markup that reads /dev/zero and a picture of the disk, and the picture.
@@ -56,7 +56,7 @@ QString started(RunningApp& app, const MarkupNamedMap& named)
     app.limitAddressSpace(rlim_t(1) << 30);
     app.start({named.map});
     QString window;
-    within(20000, [&] {
+    within(waitPatience, [&] {
         window = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                           QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
                           QStringLiteral(" z\\.radovudo$")})
@@ -117,7 +117,7 @@ TEST(EndToEnd, PrintingTwiceAMapNamedWithMarkupAsksAtOnceAndKeepsTheEdit)
     const QString window = started(app, named);
     ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
     ASSERT_TRUE(printedWithReturn(app, window)) << app.output().toStdString();
-    EXPECT_TRUE(within(20000, [&] { return QFile::exists(named.pdf); }))
+    EXPECT_TRUE(within(waitPatience, [&] { return QFile::exists(named.pdf); }))
         << QDir(named.home.path()).entryList().join(u'\n').toStdString();
 
     typeChild(window, QStringLiteral("Kept"));
@@ -156,18 +156,18 @@ TEST(EndToEnd, TheQuestionOnClosingAnUnsavedMapAnswersDontSaveToItsAccessKey)
     const QString untitled = app.waitForWindow(QStringLiteral("Untitled"));
     ASSERT_FALSE(untitled.isEmpty()) << app.output().toStdString();
     typeRootNode(untitled, QStringLiteral("Dropped"));
-    EXPECT_TRUE(within(20000, [&] { return contains(recoveredTitles(home.path()), "Dropped"); }));
+    EXPECT_TRUE(within(waitPatience, [&] { return contains(recoveredTitles(home.path()), "Dropped"); }));
     RunningApp::keys(untitled, {QStringLiteral("ctrl+w")});
     const QString question = app.waitForWindow(QStringLiteral("Velquine"));
     ASSERT_FALSE(question.isEmpty()) << app.output().toStdString();
     RunningApp::screenshot("end-to-end-save-question-access-keys.png");
     RunningApp::keys(question, {QStringLiteral("alt+d")});
-    EXPECT_TRUE(within(20000, [&] {
+    EXPECT_TRUE(within(waitPatience, [&] {
         const QString shown = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                        QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
                                        QStringLiteral(".")});
         return !app.running() || !shown.split(u'\n').contains(untitled);
     })) << "the map's window stays";
-    EXPECT_TRUE(within(20000, [&] { return !contains(recoveredTitles(home.path()), "Dropped"); }))
+    EXPECT_TRUE(within(waitPatience, [&] { return !contains(recoveredTitles(home.path()), "Dropped"); }))
         << "the map was kept for recovery";
 }

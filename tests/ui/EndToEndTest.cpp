@@ -229,7 +229,7 @@ TEST(EndToEnd, UnderAWindowManagerCtrlQTypedWhileAFailedOpenIsReportedEndsThePro
         if (mapClicked) {
             RunningApp::click(window, 30, RunningApp::size(window).height() - 40);
             // The window manager gives the map the keyboard, and the program passes it on to the report.
-            EXPECT_TRUE(within(20000, [&] { return WindowManager::activeWindow() == report; }))
+            EXPECT_TRUE(within(waitPatience, [&] { return WindowManager::activeWindow() == report; }))
                 << "the keyboard stays with " << xdotool({QStringLiteral("getwindowname"), WindowManager::activeWindow()}).toStdString();
             RunningApp::screenshot("end-to-end-quit-over-a-report-map-clicked.png");
             // Typed wherever the keyboard is; again if the first came while it was on its way.
