@@ -1,6 +1,7 @@
 // The file panels in a real window: a file whose name holds markup (a picture named by its path, or /dev/zero) is
 // named as it is by the panel's questions and by the messages Qt's panel shows itself, and nothing it names is read.
 
+#include "support/AddressSpaceLimit.h"
 #include "support/MarkupShown.h"
 #include "support/QtWait.h"
 
@@ -64,6 +65,8 @@ struct WorkingFolder {
 
 TEST(FilePanel, ASavePanelAsksItselfWhetherToReplaceAFileAndNamesItAsItIs)
 {
+    // A question that read what a name holds would read /dev/zero until memory runs out: here within a gigabyte.
+    const velquine::testing::AddressSpaceLimit limit(std::uint64_t(1) << 30);
     Names names;
     test::FileOpens opens(names.picture);
     WorkingFolder working(names.pictures.path());
@@ -107,6 +110,7 @@ TEST(FilePanel, ASavePanelAsksItselfWhetherToReplaceAFileAndNamesItAsItIs)
 
 TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
 {
+    const velquine::testing::AddressSpaceLimit limit(std::uint64_t(1) << 30);
     Names names;
     test::FileOpens opens(names.picture);
     WorkingFolder working(names.pictures.path());
