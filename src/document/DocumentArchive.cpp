@@ -17,6 +17,7 @@
 #include "files/ProjectLoader.h"
 #include "files/ProjectWriter.h"
 #include "files/QXZipArchive.h"
+#include "platform/BoundedFile.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 #include "platform/SafeSave.h"
@@ -216,15 +217,13 @@ static void refuseTooManyNodes(Database& database)
         throw TextError(VQDocumentFiles::tooManyNodesMessage(nodeRows));
 }
 
-void DocumentArchive::readDocumentArchive(const std::string& url)
+void DocumentArchive::readDocumentArchive(const BoundedFile& file)
 {
-    std::error_code statusError;
-    if (!fs::is_regular_file(toPath(url), statusError))
-        throw fs::filesystem_error("The file couldn't be opened", toPath(url),
-                                   statusError ? statusError : std::make_error_code(std::errc::no_such_file_or_directory));
     // A file that cannot be read says why, before its (unreadable) first bytes could make it look foreign.
-    if (const int refused = VQDocumentFiles::readingError(url))
-        throw VQDocumentFiles::unreadableFileError(refused);
+    if (const std::optional<std::string> refusal = file.refusal())
+        throw TextError(*refusal);
+    // The zip reader and the copy read it by a name of the file opened, never by its path again.
+    const std::string url = file.openedPath();
     // Unpacked in a scratch folder of the cache folder; a cache folder that can take nothing says so.
     std::optional<VQDocumentFiles::HeldScratchFolder> scratch;
     try {

@@ -6,6 +6,7 @@
 
 namespace velquine {
 
+class BoundedFile;
 class VQDocument;
 struct VQProject;
 
@@ -20,9 +21,9 @@ public:
     // thrown ("Can not create zip file at: " and the path when the archive could not be made or put in place).
     // Touches no document: any thread may write a project taken from one.
     static void writeProject(const VQProject& saved, const std::string& url, bool copy = false);
-    // A document archive, or a bare document database, as the document's project (no event, no undo step).
-    // Throws what went wrong; the project is replaced only by a complete read.
-    void readDocumentArchive(const std::string& url);
+    // The file opened, a document archive or a bare document database, as the document's project (no event, no
+    // undo step). Throws what went wrong; the project is replaced only by a complete read.
+    void readDocumentArchive(const BoundedFile& file);
 
 private:
     // Zips the folder's contents into a new file renamed over the url once complete; throws "Can not create zip

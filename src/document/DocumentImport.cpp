@@ -13,7 +13,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +24,7 @@
 #include "exchange/OutlineFile.h"
 #include "exchange/PlainTextImporter.h"
 #include "exchange/RtfTextReader.h"
+#include "platform/BoundedFile.h"
 #include "platform/Log.h"
 #include "platform/UserReason.h"
 
@@ -32,18 +32,8 @@ namespace velquine {
 
 namespace {
 
-// The bytes of the file to import, no more than an outline file may hold.
-std::string readFileBytes(const std::string& url)
-{
-    int error = 0;
-    std::optional<std::string> bytes = OutlineFile::read(url, &error);
-    if (!bytes)
-        throw VQDocumentFiles::unreadableFileError(error ? error : EIO);
-    return std::move(*bytes);
-}
-
-// Runs an import. An outline more than memory can hold is said in a sentence of ours, never in the library's
-// words ("std::bad_alloc").
+// Runs an import. An outline more than memory can hold is said in a sentence of ours, never in the library's words
+// ("std::bad_alloc").
 template <typename Import>
 void readingWithin(Import import)
 {
@@ -111,20 +101,24 @@ private:
 
 } // namespace
 
-void DocumentImport::readPlainText(const std::string& url)
-{
-    readingWithin([&] { importOutlineText(utf8Text(readFileBytes(url), url)); });
-}
-
-void DocumentImport::readMarkdown(const std::string& url)
-{
-    readingWithin([&] { importOutlineText(markdownOutlineText(utf8Text(readFileBytes(url), url))); });
-}
-
-void DocumentImport::readRTFTextDocumentFormat(const std::string& url)
+void DocumentImport::readPlainText(const BoundedFile& file)
 {
     readingWithin([&] {
-        const std::string bytes = readFileBytes(url);
+        importOutlineText(utf8Text(OutlineFile::read(file), file.path()));
+    });
+}
+
+void DocumentImport::readMarkdown(const BoundedFile& file)
+{
+    readingWithin([&] {
+        importOutlineText(markdownOutlineText(utf8Text(OutlineFile::read(file), file.path())));
+    });
+}
+
+void DocumentImport::readRTFTextDocumentFormat(const BoundedFile& file)
+{
+    readingWithin([&] {
+        const std::string bytes = OutlineFile::read(file);
         std::string text;
         try {
             text = RtfTextReader::plainText(bytes);
@@ -137,44 +131,41 @@ void DocumentImport::readRTFTextDocumentFormat(const std::string& url)
     });
 }
 
-void DocumentImport::readDocx(const std::string& url)
+void DocumentImport::readDocx(const BoundedFile& file)
 {
     readingWithin([&] {
         std::string text;
         try {
-            text = DocxTextReader::plainText(readFileBytes(url));
+            text = DocxTextReader::plainText(OutlineFile::read(file));
         } catch (const DocxReadError& error) {
-            throw DocxReadError(std::string(error.what()) + " " + url);
+            throw DocxReadError(std::string(error.what()) + " " + file.path());
         }
         importOutlineText(text);
     });
 }
 
-void DocumentImport::readOPML(const std::string& url)
+void DocumentImport::readOPML(const BoundedFile& file)
 {
-    readingWithin([&] { importOPML(url); });
-}
+    readingWithin([&] {
+        OPMLImporter importer;
+        // Nodes past the most a map may hold are counted, not made.
+        importer.mostNodes = VQDocumentFiles::maximumNodeCount;
+        std::vector<Node> nodes;
+        importer.parseData(OutlineFile::read(file), &nodes, file.path());
+        if (const std::optional<OPMLImporter::Damage>& damage = importer.damage) {
+            if (nodes.empty())
+                throw TextError(VQDocumentFiles::damagedOPMLMessage(damage->line, damage->column, damage->reason));
+            document_.setReadWarning(VQDocumentFiles::partlyReadOPMLMessage(damage->line, damage->column, damage->reason));
+        }
 
-void DocumentImport::importOPML(const std::string& url)
-{
-    OPMLImporter importer;
-    // Nodes past the most a map may hold are counted, not made.
-    importer.mostNodes = VQDocumentFiles::maximumNodeCount;
-    std::vector<Node> nodes;
-    importer.parseFile(url, &nodes);
-    if (const std::optional<OPMLImporter::Damage>& damage = importer.damage) {
-        if (nodes.empty())
-            throw TextError(VQDocumentFiles::damagedOPMLMessage(damage->line, damage->column, damage->reason));
-        document_.setReadWarning(VQDocumentFiles::partlyReadOPMLMessage(damage->line, damage->column, damage->reason));
-    }
+        if (importer.outlineCount > VQDocumentFiles::maximumNodeCount)
+            throw TextError(VQDocumentFiles::tooManyNodesMessage(importer.outlineCount));
+        const SessionFlag session(document_);
 
-    if (importer.outlineCount > VQDocumentFiles::maximumNodeCount)
-        throw TextError(VQDocumentFiles::tooManyNodesMessage(importer.outlineCount));
-    const SessionFlag session(document_);
-
-    if (!importer.documentTitle.empty())
-        document_.setProjectTitle(importer.documentTitle);
-    DocumentInsertion(document_).insertNodes(nodes, Point{0.0, 0.0});
+        if (!importer.documentTitle.empty())
+            document_.setProjectTitle(importer.documentTitle);
+        DocumentInsertion(document_).insertNodes(nodes, Point{0.0, 0.0});
+    });
 }
 
 void DocumentImport::importOutlineText(std::string_view text)

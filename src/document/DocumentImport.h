@@ -2,16 +2,18 @@
 
 // Other files read into a document as a new map: plain text and Markdown (headings giving their depth) read
 // as indented outlines, the text of RTF and Word files read the same way, and OPML outlines with their
-// title. Each reader inserts the outline's node trees at (0, 0) as inside an editing session, and throws
-// what went wrong. A file is read as an OutlineFile (no larger than OutlineFile::largest, refused with the reason
-// otherwise), an outline of more nodes than a map may hold is refused before its nodes are made, and memory
-// running out is said in a sentence of ours (UserReason::tooLargeToOpen).
+// title. Each reader reads the file opened (named by its path in what it throws), inserts the outline's node
+// trees at (0, 0) as inside an editing session, and throws what went wrong. A file is read as an OutlineFile (no
+// larger than OutlineFile::largest, refused with the reason otherwise), and an outline of more nodes than a map
+// may hold is refused before its nodes are made, and memory running out is said in a sentence of ours
+// (UserReason::tooLargeToOpen).
 
 #include <string>
 #include <string_view>
 
 namespace velquine {
 
+class BoundedFile;
 class VQDocument;
 
 class DocumentImport {
@@ -20,20 +22,18 @@ public:
     explicit DocumentImport(VQDocument& document) : document_(document) {}
 
     // Plain text and Markdown: UTF-8 text read as an indented outline.
-    void readPlainText(const std::string& url);
-    void readMarkdown(const std::string& url);
+    void readPlainText(const BoundedFile& file);
+    void readMarkdown(const BoundedFile& file);
     // The text of an RTF file read as an outline.
-    void readRTFTextDocumentFormat(const std::string& url);
+    void readRTFTextDocumentFormat(const BoundedFile& file);
     // The text of a Word file read as an outline.
-    void readDocx(const std::string& url);
+    void readDocx(const BoundedFile& file);
     // The OPML outline, and its title when it has one.
-    void readOPML(const std::string& url);
+    void readOPML(const BoundedFile& file);
     // The outline text's node trees, inserted at (0, 0) as inside an editing session.
     void importOutlineText(std::string_view text);
 
 private:
-    void importOPML(const std::string& url);
-
     VQDocument& document_;
 };
 

@@ -2,9 +2,8 @@
 
 #include <QString>
 
-#include <fstream>
-
 #include "document/VQDocumentFiles.h"
+#include "platform/BoundedFile.h"
 #include "platform/Resources.h"
 #include "base/Utf8.h"
 
@@ -39,13 +38,10 @@ std::string lowercased(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 
+// The first bytes of the file; none of a file that is not regular (a pipe is never waited for).
 std::string leadingText(const std::string& path, std::size_t count)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(count, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return BoundedFile(path).firstBytes(count).value_or(std::string());
 }
 
 // A type name from the first bytes of a file; empty when they tell nothing.

@@ -3,6 +3,7 @@
 #include "base/FilePaths.h"
 #include "base/LockedFolder.h"
 #include "files/Database.h"
+#include "platform/BoundedFile.h"
 #include "sql/Errors.h"
 
 #include <QStandardPaths>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <fstream>
 
 #include <sqlite3.h>
 
@@ -42,16 +42,10 @@ bool endsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// The first bytes of a file; fewer when the file is shorter or cannot be read.
+// The first bytes of a file; fewer when the file is shorter, none when it is no regular file or cannot be read.
 std::string leadingBytes(const std::string& path, std::size_t count)
 {
-    std::ifstream in(toPath(path), std::ios::binary);
-    std::string bytes(count, '\0');
-    if (!in)
-        return {};
-    in.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return BoundedFile(path).firstBytes(count).value_or(std::string());
 }
 
 bool isUUIDName(const std::string& name)
@@ -220,23 +214,6 @@ bool VQDocumentFiles::hasSQLiteHeader(const std::string& path)
 {
     static constexpr std::string_view header{"SQLite format 3\0", 16};
     return leadingBytes(path, header.size()) == header;
-}
-
-int VQDocumentFiles::readingError(const std::string& path)
-{
-    int descriptor;
-    do
-        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-        return errno ? errno : EIO;
-    ::close(descriptor);
-    return 0;
-}
-
-TextError VQDocumentFiles::unreadableFileError(int errorNumber)
-{
-    return TextError("The file couldn't be read: " + std::string(std::strerror(errorNumber)) + ".");
 }
 
 bool VQDocumentFiles::hasZipSignature(const std::string& path)

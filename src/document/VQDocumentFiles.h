@@ -79,11 +79,6 @@ public:
 
     // True when the file begins with the 16 bytes "SQLite format 3" and a zero byte.
     static bool hasSQLiteHeader(const std::string& path);
-    // Why the file cannot be opened for reading (an errno value such as EACCES), or 0 when it can.
-    static int readingError(const std::string& path);
-    // The error of a file that cannot be read, with the system's reason: "The file couldn't be read:
-    // Permission denied."
-    static TextError unreadableFileError(int errorNumber);
     // True when the file begins with a zip record signature ("PK" and 3,4 / 5,6 / 7,8).
     static bool hasZipSignature(const std::string& path);
 

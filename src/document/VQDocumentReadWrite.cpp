@@ -18,6 +18,7 @@
 #include "files/ProjectLoader.h"
 #include "files/ProjectWriter.h"
 #include "files/QXZipArchive.h"
+#include "platform/BoundedFile.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 #include "platform/UserReason.h"
@@ -104,24 +105,28 @@ void VQDocument::read(const std::string& url, const std::string& typeName)
         setFileURL(std::nullopt);
         setFileType(std::string(documentType));
     }
+    // Opened once and judged by what was opened; every reader reads that, whatever the path names meanwhile.
+    const BoundedFile file(url);
+    if (const std::optional<std::string> refusal = file.refusal())
+        throw TextError(*refusal);
     switch (reader) {
     case DocumentReader::documentArchive:
-        DocumentArchive(*this).readDocumentArchive(url);
+        DocumentArchive(*this).readDocumentArchive(file);
         break;
     case DocumentReader::plainText:
-        DocumentImport(*this).readPlainText(url);
+        DocumentImport(*this).readPlainText(file);
         break;
     case DocumentReader::markdown:
-        DocumentImport(*this).readMarkdown(url);
+        DocumentImport(*this).readMarkdown(file);
         break;
     case DocumentReader::rtf:
-        DocumentImport(*this).readRTFTextDocumentFormat(url);
+        DocumentImport(*this).readRTFTextDocumentFormat(file);
         break;
     case DocumentReader::docx:
-        DocumentImport(*this).readDocx(url);
+        DocumentImport(*this).readDocx(file);
         break;
     case DocumentReader::opml:
-        DocumentImport(*this).readOPML(url);
+        DocumentImport(*this).readOPML(file);
         break;
     case DocumentReader::none:
         break;

@@ -257,9 +257,9 @@ void readInto(Graph& graph, std::vector<Node>* nodes, Read read)
 
 } // namespace
 
-void OPMLImporter::parseData(std::string_view data, std::vector<Node>* nodes)
+void OPMLImporter::parseData(std::string_view data, std::vector<Node>* nodes, std::string_view source)
 {
-    readInto(graph, nodes, [&](std::vector<Node>& into) { Reading(*this, into).run(data, "pasted OPML"); });
+    readInto(graph, nodes, [&](std::vector<Node>& into) { Reading(*this, into).run(data, source); });
 }
 
 void OPMLImporter::parseFile(const std::string& path, std::vector<Node>* nodes, std::int64_t most)
@@ -267,8 +267,7 @@ void OPMLImporter::parseFile(const std::string& path, std::vector<Node>* nodes, 
     const std::optional<std::string> bytes = OutlineFile::read(path, nullptr, most);
     if (!bytes)
         throw TextError(logLine(__FILE__, "parseFile(_:)", __LINE__, "can not open url: " + path));
-    const std::string_view data(*bytes);
-    readInto(graph, nodes, [&](std::vector<Node>& into) { Reading(*this, into).run(data, path); });
+    parseData(*bytes, nodes, path);
 }
 
 std::string OPMLImporter::capitalized(std::string_view text)

@@ -37,8 +37,8 @@ public:
     // it in document order instead of going into the graph (no graph is built for a large import).
     void parseFile(const std::string& path, std::vector<Node>* nodes = nullptr,
                    std::int64_t most = OutlineFile::largest);
-    // Reads a document held in memory (pasted OPML).
-    void parseData(std::string_view data, std::vector<Node>* nodes = nullptr);
+    // Reads a document held in memory (pasted OPML, or a file's bytes), named as the source in what it throws.
+    void parseData(std::string_view data, std::vector<Node>* nodes = nullptr, std::string_view source = "pasted OPML");
 
     // Each word's first letter upper case and its other letters lower case; words are runs of letters
     // and digits: "xmlUrl" gives "Xmlurl", "_note" gives "_Note", "don't" gives "Don'T".

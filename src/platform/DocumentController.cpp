@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include "platform/FileKind.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 #include "platform/PictureReading.h"
@@ -198,8 +197,6 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& path, 
         host_.showOpenError(path, reason);
         return nullptr;
     };
-    if (const std::optional<std::string> reason = notAFileReason(path))
-        return fail(*reason);
     const OpeningScope opening(*this);
     std::shared_ptr<Document> document;
     const std::string name = fileInfo(path).fileName().toStdString();

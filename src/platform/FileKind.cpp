@@ -5,30 +5,74 @@
 #include <cerrno>
 #include <cstring>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace velquine {
 
-std::optional<std::string> notAFileReason(const std::string& path)
+namespace {
+
+bool ofTheKernel(int descriptor)
 {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return QObject::tr("There is no such file.").toStdString();
-        const QString cause = QString::fromLocal8Bit(std::strerror(errno));
-        return QObject::tr("It can not be looked at: %1.").arg(cause).toStdString();
+    struct statfs system{};
+    if (::fstatfs(descriptor, &system) != 0)
+        return true;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
     }
-    if (S_ISREG(status.st_mode))
-        return std::nullopt;
+}
+
+} // namespace
+
+FileKind fileKindOf(int descriptor)
+{
+    struct stat status{};
+    if (::fstat(descriptor, &status) != 0)
+        return FileKind::ofTheKernel;
     if (S_ISDIR(status.st_mode))
-        return QObject::tr("It is a folder, not a file.").toStdString();
+        return FileKind::folder;
     if (S_ISFIFO(status.st_mode))
-        return QObject::tr("It is a pipe, not a file: a pipe is never read as a map.").toStdString();
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        return QObject::tr("It is a device, not a file: a device is never read as a map.").toStdString();
+        return FileKind::pipe;
     if (S_ISSOCK(status.st_mode))
-        return QObject::tr("It is a socket, not a file: a socket is never read as a map.").toStdString();
-    return QObject::tr("It is not a regular file.").toStdString();
+        return FileKind::socket;
+    if (!S_ISREG(status.st_mode))
+        return FileKind::device;
+    return ofTheKernel(descriptor) ? FileKind::ofTheKernel : FileKind::regular;
+}
+
+std::string notAFileReason(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::folder:
+        return QObject::tr("It is a folder, not a file.").toStdString();
+    case FileKind::pipe:
+        return QObject::tr("It is a pipe, not a file.").toStdString();
+    case FileKind::device:
+        return QObject::tr("It is a device, not a file.").toStdString();
+    case FileKind::socket:
+        return QObject::tr("It is a socket, not a file.").toStdString();
+    case FileKind::ofTheKernel:
+    case FileKind::regular:
+        break;
+    }
+    return QObject::tr("It is a file the system makes up as it is read, not one that is kept.").toStdString();
+}
+
+std::string unreadableReason(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return QObject::tr("There is no such file.").toStdString();
+    return QObject::tr("It could not be read: %1.").arg(QString::fromLocal8Bit(std::strerror(error))).toStdString();
 }
 
 } // namespace velquine

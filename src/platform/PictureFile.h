@@ -3,11 +3,9 @@
 // The one way a file that may become a picture is read (a file dropped on the canvas or an image well, chosen
 // through Choose…, Add Photo or Insert ▸ Image…), before the picture reader sees its bytes.
 //
-// Only a regular file is read: a pipe, a device, a folder or a file of the kernel's own (/proc, /sys) never is,
-// whatever its name says. The file is opened without blocking and judged by what was opened (never by its path
-// again, which may meanwhile name something else), read no further than a bound, and read in pieces, asking
-// between two whether to stop: a cancel, a quit or a termination signal ends the read at once. No allocation is
-// sized by the file beyond the bound, and one that fails refuses the file as too large instead of throwing.
+// It is read as a BoundedFile, no further than a bound, and in pieces, asking between two whether to stop: a
+// cancel, a quit or a termination signal ends the read at once. Any other file than a regular one is refused with
+// the reason (FileKind), and so is one there is no memory for.
 
 #include <cstdint>
 #include <functional>
@@ -24,9 +22,6 @@ public:
     static constexpr std::int64_t largest = std::int64_t(256) << 20;
     // The most the files of one drop may hold together.
     static constexpr std::int64_t togetherLargest = std::int64_t(512) << 20;
-    // What is read between two questions whether to stop.
-    static constexpr std::size_t piece = std::size_t(1) << 20;
-
     // What reading a file came to: its bytes, or the reason for the user why there are none (empty when the read
     // was stopped).
     struct Read {
@@ -41,10 +36,8 @@ public:
     static Read read(const std::string& path, const std::function<bool()>& stop, std::int64_t most = largest);
 
     // The reasons for the user.
-    static std::string notRegular();
     static std::string tooLarge(std::int64_t most);
     static std::string tooLargeTogether(std::int64_t most);
-    static std::string unreadable(int error);
 };
 
 } // namespace velquine

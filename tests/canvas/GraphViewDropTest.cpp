@@ -17,6 +17,7 @@
 
 #include "GraphViewTestSupport.h"
 #include "kit/ProgressWindow.h"
+#include "platform/FileKind.h"
 #include "platform/Log.h"
 #include "platform/PictureFile.h"
 #include "platform/PictureReading.h"
@@ -175,9 +176,8 @@ TEST(GraphViewDrop, FilesAreReadOnlyFromLocalURLsAndUnreadableOnesAreSkippedWith
     EXPECT_EQ(refused->text(), QStringLiteral("The picture cannot be used."));
     EXPECT_EQ(refused->informativeText(),
               QStringLiteral("\u2022 data.bin: It is not a picture Velquine can read.\n"
-                             "\u2022 missing.png: It could not be read: No such file or directory.\n"
-                             "\u2022 %1: It is not a regular file: a folder, a device or a pipe is never read as a "
-                             "picture.")
+                             "\u2022 missing.png: There is no such file.\n"
+                             "\u2022 %1: It is a folder, not a file.")
                   .arg(QUrl::fromLocalFile(folder.path()).fileName()));
     refused->close();
 
@@ -234,7 +234,7 @@ TEST(GraphViewDrop, APipeOrADeviceDroppedIsRefusedAtOnceWithTheReason)
     auto* refused = canvas.window.findChild<QMessageBox*>(QStringLiteral("imageRefusedMessage"));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->text(), QStringLiteral("The image “fifo.png” cannot be used."));
-    EXPECT_EQ(refused->informativeText(), QString::fromStdString(PictureFile::notRegular()));
+    EXPECT_EQ(refused->informativeText(), QString::fromStdString(notAFileReason(FileKind::pipe)));
     refused->close();
     delete refused;
 

@@ -168,12 +168,11 @@ TEST_F(DocumentImports, UnreadableFilesFailWithTheirErrors)
     EXPECT_TRUE(import(folder / "broken.docx", "org.openxmlformats.wordprocessingml.document"));
     EXPECT_TRUE(document->project().graph.isEmpty());
 
-    const auto opmlError = import(folder / "missing.opml", "public.data.xml.opml");
-    ASSERT_TRUE(opmlError);
-    EXPECT_NE(opmlError->find("can not open url: "), std::string::npos) << *opmlError;
-
-    EXPECT_TRUE(import(folder / "missing.txt", "public.text"));
-    EXPECT_TRUE(import(folder / "missing.md", ""));
+    // A file that is not there is told so in one sentence, whatever reader it was for.
+    for (const auto& [name, type] : {std::pair("missing.opml", "public.data.xml.opml"),
+                                     std::pair("missing.txt", "public.text"), std::pair("missing.md", ""),
+                                     std::pair("missing.radovudo", "io.kelvarn.velquine.mindmap")})
+        EXPECT_EQ(import(folder / name, type), "There is no such file.") << name;
 }
 
 TEST_F(DocumentImports, TextIsCheckedToBeUtf8AllThroughAndReadAsWritten)

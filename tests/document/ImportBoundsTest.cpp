@@ -8,6 +8,7 @@
 #include "document/VQDocumentFiles.h"
 #include "exchange/OutlineFile.h"
 #include "model/graph/NodeUID.h"
+#include "platform/FileKind.h"
 #include "platform/UserReason.h"
 #include "support/TempFiles.h"
 
@@ -67,12 +68,13 @@ TEST_F(ImportBounds, AnOutlineFileLargerThanTheBoundIsRefusedWithASentenceBefore
     EXPECT_FALSE(importError(folder / "small.txt"));
 }
 
-// A pipe named as an outline is refused as what it is at once: opening it to read would wait for a writer for
-// ever. Should the import wait, the test lets it go on by writing nothing and fails.
+// A pipe named as a map or an outline is refused as what it is at once, in the words every reader uses: opening
+// it to read would wait for a writer for ever. Should the read wait, the test lets it go on by writing nothing and
+// fails.
 TEST_F(ImportBounds, APipeIsRefusedAsAPipeNotWaitedFor)
 {
     const Folder folder;
-    for (const char* name : {"fifo.txt", "fifo.opml"}) {
+    for (const char* name : {"fifo.txt", "fifo.opml", "fifo.radovudo", "fifo"}) {
         const std::string path = folder / name;
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         // Read on a worker, as the program reads a file it opens.
@@ -83,13 +85,10 @@ TEST_F(ImportBounds, APipeIsRefusedAsAPipeNotWaitedFor)
             return refusal;
         });
         const bool answered = error.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-        if (!answered) {
-            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close(writer);
-        }
+        if (!answered)
+            releasePipe(path);
         EXPECT_TRUE(answered) << name << " was waited for";
-        EXPECT_EQ(error.get(), "It is a pipe, not a file: it is not read.") << name;
+        EXPECT_EQ(error.get(), notAFileReason(FileKind::pipe)) << name;
     }
 }
 

@@ -334,6 +334,6 @@ TEST_F(OPMLTest, AFileLargerThanTheBoundOrNoFileIsRefusedWithTheReason)
     };
     EXPECT_EQ(refusal(path, 20), OutlineFile::tooLarge(20));
     EXPECT_EQ(refusal(path, 1000), "");
-    EXPECT_EQ(refusal(dir.path().toStdString(), 1000), "It is a folder, not a file: it is not read.");
+    EXPECT_EQ(refusal(dir.path().toStdString(), 1000), "It is a folder, not a file.");
     EXPECT_EQ(OutlineFile::tooLarge(), "It is larger than 64 MB, more than Velquine reads as an outline.");
 }

@@ -28,6 +28,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/BoundedFile.h"
 #include "platform/Log.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RunLoop.h"
@@ -149,8 +150,12 @@ public:
     std::shared_ptr<Document> makeUntitledDocument() override { return std::make_shared<TextDocument>(); }
     std::shared_ptr<Document> makeDocument(const std::string& path) override
     {
+        // As every reader of the program's: what is not a file that may be read is refused as what it is.
+        const BoundedFile file(path);
+        if (const std::optional<std::string> refusal = file.refusal())
+            throw TextError(*refusal);
         auto document = std::make_shared<TextDocument>();
-        document->text = readFile(path);
+        document->text = file.read(std::int64_t(1) << 20).bytes;
         if (document->text == "broken")
             throw std::runtime_error("Document Archive doesn't contain a sqlite database!");
         // Memory running out while the file is read, in the standard library's words.

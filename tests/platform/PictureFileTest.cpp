@@ -1,6 +1,7 @@
 // Files read for pictures: only a regular file within the bound, read in pieces that a stop ends, and every other
 // file refused with the reason, at once, whatever it is named; the files of one drop share one bound.
 
+#include "platform/FileKind.h"
 #include "platform/PictureFile.h"
 #include "platform/PictureReading.h"
 
@@ -44,15 +45,16 @@ TEST(PictureFile, OnlyARegularFileWithinTheBoundIsReadAndAnyOtherIsRefusedAtOnce
     // A pipe no one writes to, a device that never ends, a folder and the kernel's own files.
     ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
     ::mkdir((folder / "folder.png").c_str(), 0700);
-    for (const std::string& path : {folder / "fifo.png", std::string("/dev/zero"), folder / "folder.png",
-                                    std::string("/proc/self/status"), std::string("/sys/kernel/uevent_seqnum")}) {
+    for (const auto& [path, kind] : {std::pair(folder / "fifo.png", FileKind::pipe),
+                                     std::pair(std::string("/dev/zero"), FileKind::device),
+                                     std::pair(folder / "folder.png", FileKind::folder),
+                                     std::pair(std::string("/proc/self/status"), FileKind::ofTheKernel),
+                                     std::pair(std::string("/sys/kernel/uevent_seqnum"), FileKind::ofTheKernel)}) {
         read = readAtOnce(path);
         EXPECT_FALSE(read.bytes) << path;
-        EXPECT_EQ(read.refusal, PictureFile::notRegular()) << path;
+        EXPECT_EQ(read.refusal, notAFileReason(kind)) << path;
         EXPECT_FALSE(read.tooLarge);
     }
-    EXPECT_EQ(PictureFile::notRegular(),
-              "It is not a regular file: a folder, a device or a pipe is never read as a picture.");
 
     // 20 GB that say so, and a file past a smaller bound: refused as too large, nothing allocated for them.
     makeSparse(folder / "huge.png", std::int64_t(20) << 30);
@@ -68,7 +70,7 @@ TEST(PictureFile, OnlyARegularFileWithinTheBoundIsReadAndAnyOtherIsRefusedAtOnce
 
     read = readAtOnce(folder / "missing.png");
     EXPECT_FALSE(read.bytes);
-    EXPECT_EQ(read.refusal, "It could not be read: No such file or directory.");
+    EXPECT_EQ(read.refusal, "There is no such file.");
 }
 
 // A read asks whether to stop before each piece, and stops there: nothing is handed back, and no refusal.

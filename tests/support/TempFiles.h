@@ -51,6 +51,17 @@ inline void makeSparse(const std::string& path, std::int64_t size)
     ::close(file);
 }
 
+// Lets a read that waits on the pipe at the path go on, and every later open of the path too: the open waiting
+// is given a writer that leaves at once (its reads end), and the pipe's name then names an empty file.
+inline void releasePipe(const std::string& path)
+{
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ::unlink(path.c_str());
+    writeBytes(path, "");
+    if (writer >= 0)
+        ::close(writer);
+}
+
 // The names in a folder, sorted.
 inline std::vector<std::string> folderNames(const std::string& path)
 {

@@ -213,7 +213,7 @@ TEST_F(DocumentWindowsTest, AFileThatCannotBeReadOrHoldsNoOutlineIsRefusedWithTh
     }
     const QString denied = takeReport("openFailureMessage", QStringLiteral("Private"), QStringLiteral("document-open-denied"));
     EXPECT_EQ(denied, QStringLiteral("The document “Private.radovudo” could not be opened.|"
-                                     "The file couldn't be read: Permission denied."));
+                                     "It could not be read: Permission denied."));
 
     // A picture, an outline damaged before its first outline and one without any picked in the open panel:
     // refused, no window, nothing in Open Recent. Only the damaged one is called damaged, and where.

@@ -81,12 +81,9 @@ TEST(FileNamesShown, WhatAPathNamesIsToldWhenItIsNoFileAndNothingIsOpenedOrWaite
     EXPECT_TRUE(delegate.documentWindows().empty());
     EXPECT_EQ(takeOpenFailures(),
               (QStringList{
-                  QStringLiteral("The document “a pipe.radovudo” could not be opened.|It is a pipe, not a file: a pipe is "
-                                 "never read as a map."),
-                  QStringLiteral("The document “b outline.opml” could not be opened.|It is a pipe, not a file: a pipe is "
-                                 "never read as a map."),
-                  QStringLiteral("The document “c device.radovudo” could not be opened.|It is a device, not a file: a "
-                                 "device is never read as a map."),
+                  QStringLiteral("The document “a pipe.radovudo” could not be opened.|It is a pipe, not a file."),
+                  QStringLiteral("The document “b outline.opml” could not be opened.|It is a pipe, not a file."),
+                  QStringLiteral("The document “c device.radovudo” could not be opened.|It is a device, not a file."),
                   QStringLiteral("The document “d folder.radovudo” could not be opened.|It is a folder, not a file."),
                   QStringLiteral("The document “e missing.radovudo” could not be opened.|There is no such file."),
               }));

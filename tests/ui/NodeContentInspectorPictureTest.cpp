@@ -3,6 +3,8 @@
 
 #include "NodeContentInspectorFixture.h"
 
+#include "platform/FileKind.h"
+
 using namespace velquine;
 using namespace velquine::test;
 
@@ -341,8 +343,8 @@ TEST_F(NodeContentInspectorTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAtOn
         delete refused;
     };
     const std::string tooLarge = PictureFile::tooLarge(PictureFile::largest);
-    for (const auto& [path, reason] : {std::pair(fifo, PictureFile::notRegular()),
-                                       std::pair(QStringLiteral("/dev/zero"), PictureFile::notRegular()),
+    for (const auto& [path, reason] : {std::pair(fifo, notAFileReason(FileKind::pipe)),
+                                       std::pair(QStringLiteral("/dev/zero"), notAFileReason(FileKind::device)),
                                        std::pair(huge, tooLarge)}) {
         QMimeData dropped;
         dropped.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(path).toEncoded() + "\r\n");
