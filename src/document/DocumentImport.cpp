@@ -13,9 +13,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "exchange/DocxTextReader.h"
@@ -26,25 +24,10 @@
 #include "exchange/RtfTextReader.h"
 #include "platform/BoundedFile.h"
 #include "platform/Log.h"
-#include "platform/UserReason.h"
 
 namespace velquine {
 
 namespace {
-
-// Runs an import. An outline more than memory can hold is said in a sentence of ours, never in the library's words
-// ("std::bad_alloc").
-template <typename Import>
-void readingWithin(Import import)
-{
-    try {
-        import();
-    } catch (const std::bad_alloc&) {
-        throw TextError(std::string(UserReason::tooLargeToOpen));
-    } catch (const std::length_error&) {
-        throw TextError(std::string(UserReason::tooLargeToOpen));
-    }
-}
 
 // Whether the bytes may end inside a character: their last lead byte announces more bytes than follow it.
 bool mayEndInsideCharacter(const std::string& bytes)
@@ -103,69 +86,59 @@ private:
 
 void DocumentImport::readPlainText(const BoundedFile& file)
 {
-    readingWithin([&] {
-        importOutlineText(utf8Text(OutlineFile::read(file), file.path()));
-    });
+    importOutlineText(utf8Text(OutlineFile::read(file), file.path()));
 }
 
 void DocumentImport::readMarkdown(const BoundedFile& file)
 {
-    readingWithin([&] {
-        importOutlineText(markdownOutlineText(utf8Text(OutlineFile::read(file), file.path())));
-    });
+    importOutlineText(markdownOutlineText(utf8Text(OutlineFile::read(file), file.path())));
 }
 
 void DocumentImport::readRTFTextDocumentFormat(const BoundedFile& file)
 {
-    readingWithin([&] {
-        const std::string bytes = OutlineFile::read(file);
-        std::string text;
-        try {
-            text = RtfTextReader::plainText(bytes);
-        } catch (const RtfReadError& refused) {
-            // The log keeps the line the reader's failure is known by; the user reads why.
-            VQ_LOG("readRTFTextDocumentFormat(from:)", "cant read attributed string");
-            throw TextError(refused.what());
-        }
-        importOutlineText(text);
-    });
+    const std::string bytes = OutlineFile::read(file);
+    std::string text;
+    try {
+        text = RtfTextReader::plainText(bytes);
+    } catch (const RtfReadError& refused) {
+        // The log keeps the line the reader's failure is known by; the user reads why.
+        VQ_LOG("readRTFTextDocumentFormat(from:)", "cant read attributed string");
+        throw TextError(refused.what());
+    }
+    importOutlineText(text);
 }
 
 void DocumentImport::readDocx(const BoundedFile& file)
 {
-    readingWithin([&] {
-        std::string text;
-        try {
-            text = DocxTextReader::plainText(OutlineFile::read(file));
-        } catch (const DocxReadError& error) {
-            throw DocxReadError(std::string(error.what()) + " " + file.path());
-        }
-        importOutlineText(text);
-    });
+    std::string text;
+    try {
+        text = DocxTextReader::plainText(OutlineFile::read(file));
+    } catch (const DocxReadError& error) {
+        throw DocxReadError(std::string(error.what()) + " " + file.path());
+    }
+    importOutlineText(text);
 }
 
 void DocumentImport::readOPML(const BoundedFile& file)
 {
-    readingWithin([&] {
-        OPMLImporter importer;
-        // Nodes past the most a map may hold are counted, not made.
-        importer.mostNodes = VQDocumentFiles::maximumNodeCount;
-        std::vector<Node> nodes;
-        importer.parseData(OutlineFile::read(file), &nodes, file.path());
-        if (const std::optional<OPMLImporter::Damage>& damage = importer.damage) {
-            if (nodes.empty())
-                throw TextError(VQDocumentFiles::damagedOPMLMessage(damage->line, damage->column, damage->reason));
-            document_.setReadWarning(VQDocumentFiles::partlyReadOPMLMessage(damage->line, damage->column, damage->reason));
-        }
+    OPMLImporter importer;
+    // Nodes past the most a map may hold are counted, not made.
+    importer.mostNodes = VQDocumentFiles::maximumNodeCount;
+    std::vector<Node> nodes;
+    importer.parseData(OutlineFile::read(file), &nodes, file.path());
+    if (const std::optional<OPMLImporter::Damage>& damage = importer.damage) {
+        if (nodes.empty())
+            throw TextError(VQDocumentFiles::damagedOPMLMessage(damage->line, damage->column, damage->reason));
+        document_.setReadWarning(VQDocumentFiles::partlyReadOPMLMessage(damage->line, damage->column, damage->reason));
+    }
 
-        if (importer.outlineCount > VQDocumentFiles::maximumNodeCount)
-            throw TextError(VQDocumentFiles::tooManyNodesMessage(importer.outlineCount));
-        const SessionFlag session(document_);
+    if (importer.outlineCount > VQDocumentFiles::maximumNodeCount)
+        throw TextError(VQDocumentFiles::tooManyNodesMessage(importer.outlineCount));
+    const SessionFlag session(document_);
 
-        if (!importer.documentTitle.empty())
-            document_.setProjectTitle(importer.documentTitle);
-        DocumentInsertion(document_).insertNodes(nodes, Point{0.0, 0.0});
-    });
+    if (!importer.documentTitle.empty())
+        document_.setProjectTitle(importer.documentTitle);
+    DocumentInsertion(document_).insertNodes(nodes, Point{0.0, 0.0});
 }
 
 void DocumentImport::importOutlineText(std::string_view text)

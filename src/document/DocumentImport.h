@@ -5,8 +5,7 @@
 // title. Each reader reads the file opened (named by its path in what it throws), inserts the outline's node
 // trees at (0, 0) as inside an editing session, and throws what went wrong. A file is read as an OutlineFile (no
 // larger than OutlineFile::largest, refused with the reason otherwise), and an outline of more nodes than a map
-// may hold is refused before its nodes are made, and memory running out is said in a sentence of ours
-// (UserReason::tooLargeToOpen).
+// may hold is refused before its nodes are made.
 
 #include <string>
 #include <string_view>

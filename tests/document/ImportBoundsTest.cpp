@@ -10,17 +10,19 @@
 #include "model/graph/NodeUID.h"
 #include "platform/FileKind.h"
 #include "platform/UserReason.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/TempFiles.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <iostream>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velquine;
@@ -40,16 +42,9 @@ protected:
     }
 };
 
-// The address space this process has mapped now, in bytes.
-std::uint64_t mappedBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmSize:"))
-            return std::stoull(line.substr(7)) * 1024;
-    return 0;
-}
+constexpr const char* importedFile = "VELQUINE_TEST_IMPORTED_FILE";
+constexpr const char* addressSpaceRoom = "VELQUINE_TEST_ADDRESS_SPACE_ROOM";
+constexpr std::string_view errorMark = "import error: ";
 
 } // namespace
 
@@ -113,48 +108,47 @@ TEST_F(ImportBounds, AnOutlineOfMoreNodesThanAMapMayHoldIsRefusedBeforeItsNodesA
     EXPECT_EQ(importError(folder / "many.opml"), VQDocumentFiles::tooManyNodesMessage(many));
 }
 
-// Memory running out in the middle of an import (here: a child process allowed too little address space for a
-// one-line text within the bound) is told in a sentence of ours.
+// Run by the next test in a fresh process of this program: reads the file named in the environment into a
+// document with the address space limited to what is mapped now and the room named there, and prints the error.
+TEST_F(ImportBounds, DISABLED_ReadsTheFileNamedWithLittleAddressSpace)
+{
+    if (qEnvironmentVariableIsEmpty(importedFile) || qEnvironmentVariableIsEmpty(addressSpaceRoom))
+        GTEST_SKIP() << "Run by the test below, which names the file";
+    const AddressSpaceLimit limit(std::stoull(qEnvironmentVariable(addressSpaceRoom).toStdString()));
+    const std::string error = importError(qEnvironmentVariable(importedFile).toStdString()).value_or("read whole");
+    std::cout << '\n' << errorMark << error << '\n' << std::flush;
+}
+
+// Memory running out in the middle of an import (here: a process of its own allowed too little address space for
+// a one-line text within the bound) is told in a sentence of ours. The process is started afresh, never forked
+// from this one, whose threads leave a forked child only the calls that are safe in a signal handler.
 TEST_F(ImportBounds, RunningOutOfMemoryInAnImportIsToldInASentenceNeverInTheLibrarysWords)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "The sanitizer's allocator ends the process at an address-space limit instead of throwing";
 #endif
     const Folder folder;
     const std::size_t size = std::size_t(48) << 20;
     writeBytes(folder / "line.txt", std::string(size, 'x'));
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        // Room for the file's bytes and a copy or two, not for all the copies the import makes.
-        const rlimit limit{mappedBytes() + 3 * size, mappedBytes() + 3 * size};
-        std::string error = "no limit";
-        if (::setrlimit(RLIMIT_AS, &limit) == 0)
-            error = importError(folder / "line.txt").value_or("read whole");
-        [[maybe_unused]] const ssize_t written = ::write(channel[1], error.data(), error.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    int status = 0;
-    pid_t ended = 0;
-    for (int waited = 0; waited < 1200 && ended == 0; ++waited) {
-        ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == 0)
-            ::usleep(100000);
-    }
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-    }
-    std::string error(4096, '\0');
-    const ssize_t got = ::read(channel[0], error.data(), error.size());
-    ::close(channel[0]);
-    error.resize(got > 0 ? std::size_t(got) : 0);
-    ASSERT_NE(ended, 0) << "the import in the child did not end";
-    EXPECT_TRUE(WIFEXITED(status));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(importedFile), QString::fromStdString(folder / "line.txt"));
+    // Room for the file's bytes and a copy or two, not for all the copies the import makes.
+    environment.insert(QString::fromLatin1(addressSpaceRoom), QString::number(3 * size));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=ImportBounds.DISABLED_ReadsTheFileNamedWithLittleAddressSpace")});
+    ASSERT_TRUE(child.waitForStarted(60000));
+    const bool ended = child.waitForFinished(300000);
+    if (!ended)
+        child.kill();
+    const std::string output = child.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(ended) << "the import in the child did not end";
+    const std::size_t mark = output.find(errorMark);
+    ASSERT_NE(mark, std::string::npos) << output;
+    const std::string error = output.substr(mark + errorMark.size(), output.find('\n', mark) - mark - errorMark.size());
     EXPECT_EQ(error, UserReason::tooLargeToOpen);
     EXPECT_EQ(error.find("bad_alloc"), std::string::npos) << error;
 }
