@@ -1,7 +1,8 @@
 // Files opened as outlines are bounded by what a stranger may choose: a file larger than an outline file may be, or
 // one that is no file at all, is refused with a sentence before it is read; an outline of more nodes than a map
 // holds is refused before its nodes are made; and memory running out is told in a sentence of ours, never in the
-// library's words.
+// library's words. With a bound gone, each test fails fast on small inputs, or in a process of its own whose
+// address space is limited: none reads gigabytes.
 
 #include "DocumentFilesTestSupport.h"
 
@@ -48,17 +49,16 @@ constexpr std::string_view errorMark = "import error: ";
 
 } // namespace
 
-// 2 GB that say so, of every kind read as an outline: refused with the sentence by their size alone (the readers
-// would have said something else of 2 GB of zero bytes, or taken gigabytes reading them).
+// A file of every kind read as an outline, a byte larger than the bound: refused with the sentence by its size
+// alone. (Read, the readers would say something else of its zero bytes.) Within the bound the same file is read.
 TEST_F(ImportBounds, AnOutlineFileLargerThanTheBoundIsRefusedWithASentenceBeforeItIsRead)
 {
     const Folder folder;
     for (const char* name : {"big.txt", "big.md", "big.rtf", "big.docx", "big.opml"}) {
-        makeSparse(folder / name, std::int64_t(2) << 30);
+        makeSparse(folder / name, OutlineFile::largest + 1);
         EXPECT_EQ(importError(folder / name), OutlineFile::tooLarge()) << name;
     }
     EXPECT_EQ(OutlineFile::tooLarge(), "It is larger than 64 MB, more than Velquine reads as an outline.");
-    // Within the bound the same file is read.
     writeBytes(folder / "small.txt", "Home\n\tGarden\n");
     EXPECT_FALSE(importError(folder / "small.txt"));
 }
@@ -97,7 +97,7 @@ TEST_F(ImportBounds, AnOutlineOfMoreNodesThanAMapMayHoldIsRefusedBeforeItsNodesA
     for (std::uint64_t i = 0; i < many; ++i)
         text += "a\n";
     writeBytes(folder / "many.txt", text);
-    const std::int64_t before = nextNodeUID();
+    std::int64_t before = nextNodeUID();
     EXPECT_EQ(importError(folder / "many.txt"), VQDocumentFiles::tooManyNodesMessage(many));
     EXPECT_EQ(nextNodeUID(), before + 1) << "no node was made";
 
@@ -105,7 +105,14 @@ TEST_F(ImportBounds, AnOutlineOfMoreNodesThanAMapMayHoldIsRefusedBeforeItsNodesA
     for (std::uint64_t i = 0; i < many; ++i)
         opml += "<outline/>";
     writeBytes(folder / "many.opml", opml + "</body></opml>");
+    // The outline's nodes are numbered from 0 and raise the counter past the last: from 0, it counts them.
+    before = nodeUIDCounter();
+    resetNodeUIDCounterForTesting(0);
     EXPECT_EQ(importError(folder / "many.opml"), VQDocumentFiles::tooManyNodesMessage(many));
+    const std::int64_t made = nodeUIDCounter();
+    resetNodeUIDCounterForTesting(std::max(before, made));
+    EXPECT_GT(made, 0);
+    EXPECT_LE(made, std::int64_t(VQDocumentFiles::maximumNodeCount)) << "nodes made past the most a map holds";
 }
 
 // Run by the next test in a fresh process of this program: reads the file named in the environment into a
