@@ -1,4 +1,5 @@
 #include "platform/SafeSave.h"
+#include "base/Utf8.h"
 
 #include "support/TempFiles.h"
 
@@ -136,6 +137,24 @@ TEST(SafeFileReplacement, NamesOfAnyLegalLengthAreReplacedAndTheirLeftoversTold)
         ScratchFolderBeside scratch(target);
         EXPECT_LE(std::filesystem::path(scratch.path()).filename().string().size(), 255u);
     }
+
+    // A name whose start, kept whole, would end inside a character (a byte before 84 CJK characters puts the cut
+    // one byte into one): the hidden names keep whole characters only.
+    const std::string cutInside = folder / ("a" + cjk);
+    std::string hidden;
+    EXPECT_TRUE(replaceFile(cutInside, [&](const std::string& path) {
+        hidden = std::filesystem::path(path).filename().string();
+        writeBytes(path, "cut");
+        return true;
+    }));
+    EXPECT_LE(hidden.size(), 255u);
+    EXPECT_TRUE(isValidUtf8(hidden)) << hidden;
+    EXPECT_NE(hidden.find("\xE6\x97\xA5~"), std::string::npos) << "the start is kept up to the last whole character";
+    {
+        ScratchFolderBeside scratch(cutInside);
+        EXPECT_TRUE(isValidUtf8(std::filesystem::path(scratch.path()).filename().string()));
+    }
+    std::filesystem::remove(cutInside);
 
     // A killed save of the first long name left its file: the next clean-up of that name takes it, and of
     // that name alone.
