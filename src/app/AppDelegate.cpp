@@ -241,8 +241,9 @@ void AppDelegate::openDocument()
 void AppDelegate::openRecentDocument(const ActionItem* sender)
 {
     const auto* item = sender ? qobject_cast<const QAction*>(sender->object) : nullptr;
-    if (item && !item->data().toString().isEmpty())
-        documents_->controller().openDocumentWithContentsOfURL(item->data().toString().toStdString());
+    // The item holds the path's bytes (a name that is not UTF-8 text is no QString).
+    if (item && !item->data().toByteArray().isEmpty())
+        documents_->controller().openDocumentWithContentsOfURL(item->data().toByteArray().toStdString());
 }
 
 void AppDelegate::terminate()

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QStyleFactory>
 
 #include <utility>
@@ -34,19 +33,19 @@
 
 namespace velquine {
 
-std::vector<std::string> documentArguments(const QStringList& arguments)
+std::vector<std::string> documentArguments(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> paths;
     bool onlyFiles = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (!onlyFiles && argument == QLatin1String("--")) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!onlyFiles && argument == "--") {
             onlyFiles = true;
             continue;
         }
-        if (!onlyFiles && argument.startsWith(u'-'))
+        if (!onlyFiles && argument.starts_with('-'))
             continue;
-        paths.push_back(argument.toStdString());
+        paths.push_back(argument);
     }
     return paths;
 }
@@ -121,7 +120,9 @@ int runApplication(int argc, char** argv)
     });
     delegate.launchWorker(); // settings and banner before any document opens
     followAppearanceInApplication();
-    delegate.openDocuments(documentArguments(QApplication::arguments()));
+    // From the arguments as given, less those the application object took: QApplication::arguments() has lost
+    // the bytes of a name that is not UTF-8 text.
+    delegate.openDocuments(documentArguments(std::vector<std::string>(argv, argv + argc)));
     if (ended)
         return 0;
     RunLoop::post([&delegate] { delegate.setUpUpdates(); }); // once launching has finished

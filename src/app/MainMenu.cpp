@@ -107,10 +107,10 @@ void fillOpenRecent(QMenu* menu, WindowActions* actions)
 {
     menu->clear();
     for (const std::string& path : RecentDocuments::paths()) {
-        const QString file = QString::fromStdString(path);
+        const QString file = QString::fromStdString(path); // shown: a byte that is not UTF-8 text replaced
         QAction* item = actions->addAction(menu, plainMenuText(QFileInfo(file).fileName()),
                                            commandSelector(Command::openRecentDocument));
-        item->setData(file);
+        item->setData(QByteArray::fromStdString(path));
         item->setToolTip(file);
     }
     menu->addSeparator();

@@ -1,6 +1,9 @@
 #pragma once
 
-// Paths held as UTF-8 text, as the rest of the program holds them, to and from the file system's own form.
+// Paths as the program holds them: the file system's own bytes in a std::string, UTF-8 text for nearly every name,
+// and kept byte for byte for a name that is not (a name from an old archive or a network share in Latin-1 is a
+// legal name, and the only name of its file). Text made of a path for the user may replace such bytes; a path
+// kept in a store of text goes through pathAsText.
 
 #include <filesystem>
 #include <string>
@@ -17,5 +20,17 @@ inline std::string fromPath(const std::filesystem::path& path)
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
+
+// The path from the root, "." and ".." taken out by their names (links are not followed).
+std::string absolutePath(const std::string& path);
+// The path with every link followed, by which two names of one file compare equal; absolutePath for a file that
+// is not there.
+std::string canonicalPath(const std::string& path);
+
+// A path as UTF-8 text that any store of text keeps: the path itself when it is UTF-8 text, else a "file://" URL
+// whose every byte other than an ASCII letter, digit, '/', '-', '.', '_' or '~' is written %XX.
+std::string pathAsText(const std::string& path);
+// The path that a text made by pathAsText (or a plain path, as stored before) names.
+std::string pathFromText(const std::string& text);
 
 } // namespace velquine

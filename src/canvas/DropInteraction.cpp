@@ -23,6 +23,7 @@
 #include "canvas/layers/NodeLayer.h"
 #include "layout/TextUtilities.h"
 #include "kit/ImageWell.h"
+#include "platform/LocalFileURL.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/PictureReading.h"
@@ -85,7 +86,7 @@ std::vector<DroppedObject> objectsFromURLs(const QList<QUrl>& urls, Refusals& re
             logSkipped(urls[i], "not a local file");
             continue;
         }
-        paths.push_back(urls[i].toLocalFile().toStdString());
+        paths.push_back(localFilePath(urls[i]));
         places.push_back(std::size_t(i));
     }
     // On the wait's worker, each file in its turn.

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "kit/Alert.h"
+#include "platform/LocalFileURL.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/PictureReading.h"
@@ -47,14 +48,12 @@ void ImageWell::setNotShownText(const QString& text)
 
 Image::Decoding ImageWell::decodeFile(const QString& path)
 {
-    return decodeFiles({path}, QObject::tr("Reading “%1”").arg(QFileInfo(path).fileName()).toStdString());
+    return decodeFiles({path.toStdString()},
+                       QObject::tr("Reading “%1”").arg(QFileInfo(path).fileName()).toStdString());
 }
 
-Image::Decoding ImageWell::decodeFiles(const QStringList& paths, const std::string& what)
+Image::Decoding ImageWell::decodeFiles(const std::vector<std::string>& files, const std::string& what)
 {
-    std::vector<std::string> files;
-    for (const QString& path : paths)
-        files.push_back(path.toStdString());
     // The first picture read, else the first file's answer; one wait for them all.
     PictureRead first;
     std::optional<PictureRead> picture;
@@ -103,11 +102,11 @@ Image::Decoding ImageWell::decodeMimeData(const QMimeData* data, const std::stri
         refused.refusal = tooLarge;
         return Image::decodingOf(std::move(refused));
     }
-    QStringList paths;
+    std::vector<std::string> paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            paths.push_back(url.toLocalFile());
-    return paths.isEmpty() ? Image::Decoding() : decodeFiles(paths, what);
+            paths.push_back(localFilePath(url));
+    return paths.empty() ? Image::Decoding() : decodeFiles(paths, what);
 }
 
 void ImageWell::showRefused(QWidget* window, const QString& name, const QString& reason)

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFrame>
 #include <QStringList>
@@ -42,7 +43,7 @@ public:
     static Image::Decoding decodeFile(const QString& path);
     // The first picture among the files (else why the first gives none), the files read in one wait titled what
     // that one cancel ends (PictureReading::readFilesWaiting). Not answered when cancelled.
-    static Image::Decoding decodeFiles(const QStringList& paths, const std::string& what);
+    static Image::Decoding decodeFiles(const std::vector<std::string>& paths, const std::string& what);
     // decodeFile's image.
     static std::optional<Image> imageFromFile(const QString& path);
     // Tells over the window that the picture (named: a file's name; else a pasted or dropped one) cannot be used,

@@ -1,6 +1,8 @@
 #include "platform/Document.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <QDateTime>
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageSize>
@@ -165,10 +167,12 @@ bool Document::canAutosaveInPlace() const
 
 std::optional<Document::FileState> Document::currentFileState(const std::string& path)
 {
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists())
+    // By the path's own bytes: a name that is not UTF-8 text names its file too.
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;
-    return FileState{info.lastModified(), info.size()};
+    const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return FileState{QDateTime::fromMSecsSinceEpoch(modified), qint64(status.st_size)};
 }
 
 void Document::noteFileState()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "base/FilePaths.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 #include "platform/PictureReading.h"
@@ -19,17 +20,11 @@ namespace velquine {
 
 namespace {
 
+// The path's parts as text for the user (a byte of a name that is not UTF-8 text shows as a replacement
+// character); never a way to the file.
 QFileInfo fileInfo(const std::string& path)
 {
     return QFileInfo(QString::fromStdString(path));
-}
-
-// The path by which two names of one file compare equal.
-std::string canonicalPath(const std::string& path)
-{
-    const QFileInfo info = fileInfo(path);
-    const QString canonical = info.canonicalFilePath();
-    return (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toStdString();
 }
 
 bool endsWithExtension(const std::string& path, const std::string& extension)

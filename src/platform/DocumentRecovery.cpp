@@ -71,7 +71,7 @@ std::string describe(const DocumentRecovery::Entry& entry)
 {
     QJsonObject object;
     if (entry.fileURL)
-        object[QStringLiteral("file")] = QString::fromStdString(*entry.fileURL);
+        object[QStringLiteral("file")] = QString::fromStdString(pathAsText(*entry.fileURL));
     object[QStringLiteral("type")] = QString::fromStdString(entry.fileType);
     object[QStringLiteral("untitled")] = entry.untitledNumber;
     if (entry.fileState) {
@@ -87,7 +87,7 @@ DocumentRecovery::Entry readDescription(const std::string& path)
     DocumentRecovery::Entry entry;
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(readSmallFile(path))).object();
     if (object.contains(QStringLiteral("file")))
-        entry.fileURL = object.value(QStringLiteral("file")).toString().toStdString();
+        entry.fileURL = pathFromText(object.value(QStringLiteral("file")).toString().toStdString());
     entry.fileType = object.value(QStringLiteral("type")).toString().toStdString();
     entry.untitledNumber = std::max(0, object.value(QStringLiteral("untitled")).toInt());
     if (object.contains(QStringLiteral("modified")))

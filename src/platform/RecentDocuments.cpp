@@ -1,23 +1,14 @@
 #include "platform/RecentDocuments.h"
 
 #include <algorithm>
+#include <filesystem>
 
-#include <QFileInfo>
-
+#include "base/FilePaths.h"
 #include "platform/Json.h"
 #include "platform/KeyedValue.h"
 #include "platform/UserDefaults.h"
 
 namespace velquine {
-
-namespace {
-
-std::string absolutePath(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
-}
-
-} // namespace
 
 std::vector<std::string> RecentDocuments::stored()
 {
@@ -31,7 +22,7 @@ std::vector<std::string> RecentDocuments::stored()
             return paths;
         for (const KeyedValue& item : list.asArray())
             if (item.isString() && !item.asString().empty())
-                paths.push_back(item.asString());
+                paths.push_back(pathFromText(item.asString()));
     } catch (const std::exception&) {
         return {}; // a damaged list is started afresh
     }
@@ -42,7 +33,7 @@ void RecentDocuments::store(const std::vector<std::string>& paths)
 {
     KeyedValue::Array items;
     for (const std::string& path : paths)
-        items.emplace_back(path);
+        items.emplace_back(pathAsText(path));
     UserDefaults::standard().set(std::string(settingsKey), Json::write(KeyedValue(std::move(items))));
 }
 
@@ -50,9 +41,11 @@ std::vector<std::string> RecentDocuments::paths()
 {
     const std::vector<std::string> all = stored();
     std::vector<std::string> present;
-    for (const std::string& path : all)
-        if (QFileInfo(QString::fromStdString(path)).isFile())
+    for (const std::string& path : all) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(toPath(path), error))
             present.push_back(path);
+    }
     if (present.size() != all.size())
         store(present);
     return present;

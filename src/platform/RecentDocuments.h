@@ -1,7 +1,8 @@
 #pragma once
 
 // The documents opened or saved lately, newest first, kept in the settings under "recentDocuments" as a JSON
-// array of absolute paths. Files that are no longer there are dropped whenever the list is read.
+// array of absolute paths (pathAsText: a name that is not UTF-8 text is kept byte for byte). Files that are no
+// longer there are dropped whenever the list is read.
 
 #include <cstddef>
 #include <string>

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include <QFileInfo>
-
+#include "base/FilePaths.h"
 #include "platform/Json.h"
 #include "platform/KeyedValue.h"
 #include "platform/UserDefaults.h"
@@ -12,9 +11,10 @@ namespace velquine {
 
 namespace {
 
-std::string absolutePath(const std::string& path)
+// The key of the file's frame: its absolute path as stored text.
+std::string keyOf(const std::string& path)
 {
-    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    return pathAsText(absolutePath(path));
 }
 
 using Entry = std::pair<std::string, std::string>;
@@ -47,7 +47,7 @@ std::vector<Entry> stored()
 
 std::optional<std::string> WindowFrames::frame(const std::string& path)
 {
-    const std::string absolute = absolutePath(path);
+    const std::string absolute = keyOf(path);
     for (const auto& [stored, frame] : stored())
         if (stored == absolute)
             return frame;
@@ -56,7 +56,7 @@ std::optional<std::string> WindowFrames::frame(const std::string& path)
 
 void WindowFrames::note(const std::string& path, const std::string& frame)
 {
-    const std::string absolute = absolutePath(path);
+    const std::string absolute = keyOf(path);
     std::vector<Entry> entries = stored();
     std::erase_if(entries, [&](const Entry& entry) { return entry.first == absolute; });
     entries.insert(entries.begin(), {absolute, frame});

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 #include "GraphViewTestSupport.h"
@@ -134,6 +136,24 @@ TEST(GraphViewDrop, ImagesOnANodeBecomeItsImageFittedAndOnTheCanvasNewNodes)
     canvas.view->setDelegate({});
     EXPECT_TRUE(canvas.drop(text, QPoint(30, 850)));
     EXPECT_EQ(canvas.delegate->newImages.size(), 2u);
+}
+
+// A file whose name is not UTF-8 text (Latin-1, as an old archive or a network share gives it) is read by its own
+// name, as the file manager's URL writes it ("%E9"), never by another.
+TEST(GraphViewDrop, AFileWhoseNameIsNotUtf8TextIsReadByItsOwnName)
+{
+    const VQProject project = sampleProject(1, 1, 0);
+    DropWindow canvas(project);
+    QTemporaryDir folder;
+    ASSERT_TRUE(filled(300, 150).save(folder.filePath("plain.png")));
+    ASSERT_EQ(::rename(folder.filePath("plain.png").toUtf8().constData(),
+                       (folder.path().toStdString() + "/caf\xE9.png").c_str()),
+              0);
+    QMimeData files;
+    files.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(folder.path()).toEncoded() + "/caf%E9.png\r\n");
+    ASSERT_TRUE(canvas.drop(files, QPoint(30, 850)));
+    ASSERT_EQ(canvas.delegate->newImages.size(), 1u);
+    EXPECT_EQ(canvas.delegate->newImages[0].first.size(), (Size{225, 112.5}));
 }
 
 TEST(GraphViewDrop, FilesAreReadOnlyFromLocalURLsAndUnreadableOnesAreSkippedWithALogLine)

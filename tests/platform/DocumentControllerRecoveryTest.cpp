@@ -291,3 +291,46 @@ TEST_F(ControllerTest, AMapNotToBeSavedIsLeftAloneWhileTheQuitAsksOnUnlessTheQui
     EXPECT_EQ(controller.documents().size(), 2u);
     EXPECT_TRUE(waitUntil([&] { return copied() == std::vector<std::string>{"kept", "not wanted"}; }));
 }
+
+// A name that is not UTF-8 text (Latin-1, as old archives and network shares give them) names its own file
+// throughout: two names that differ only in such a byte are two documents, each saved into its own file and kept
+// so in Open Recent; another program's change to one is noticed, and its unsaved edit, kept for recovery, comes
+// back at the next start as that file's.
+TEST_F(ControllerTest, ANameThatIsNotUtf8TextNamesItsOwnFileThroughout)
+{
+    const std::string first = dir.path().toStdString() + "/caf\xE9.txt";
+    const std::string second = dir.path().toStdString() + "/caf\xE8.txt";
+    std::ofstream(first, std::ios::binary) << "one";
+    std::ofstream(second, std::ios::binary) << "two";
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    ScriptedHost firstHost;
+    auto running = std::make_unique<DocumentController>(firstHost);
+    firstHost.controller = running.get();
+    running->setAutosaveDelay(std::chrono::hours(1));
+    running->setRecoveryFolder(folder.toStdString());
+    auto* one = static_cast<TextDocument*>(running->openDocumentWithContentsOfURL(first).get());
+    auto* two = static_cast<TextDocument*>(running->openDocumentWithContentsOfURL(second).get());
+    ASSERT_TRUE(one && two) << (firstHost.log.empty() ? "" : firstHost.log.back());
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one->text + two->text, "onetwo");
+    two->edit("three");
+    EXPECT_TRUE(running->saveDocument(*two));
+    EXPECT_EQ(readFile(second), "three");
+    EXPECT_EQ(readFile(first), "one");
+    EXPECT_EQ(RecentDocuments::paths(), (std::vector<std::string>{second, first}));
+
+    QThread::msleep(20); // fixed: the clock moves on, so another program's write changes the modification time
+    std::ofstream(first, std::ios::binary) << "theirs";
+    one->edit("mine");
+    EXPECT_TRUE(one->fileChangedOnDisk());
+    running->autosaveAllQuietly();
+    EXPECT_EQ(readFile(first), "theirs");
+    running.reset();
+
+    controller.setRecoveryFolder(folder.toStdString());
+    ASSERT_EQ(controller.reopenRecoveredDocuments(), 1);
+    const auto& kept = static_cast<TextDocument&>(*controller.documents().front());
+    EXPECT_EQ(kept.fileURL(), first);
+    EXPECT_EQ(kept.text, "mine");
+    EXPECT_TRUE(kept.fileChangedOnDisk());
+}

@@ -176,8 +176,9 @@ TEST(AppDelegate, StartUpOpensAnUntitledWindowOrEachFileAndReportsFilesItCannotO
     QTest::qWait(10); // fixed: no window may close meanwhile
     EXPECT_EQ(delegate.documentWindows().size(), 2u);
 
-    EXPECT_EQ(documentArguments({"velquine", "--verbose", "a.radovudo", "--", "-dash.opml"}),
-              (std::vector<std::string>{"a.radovudo", "-dash.opml"}));
+    // Names are kept byte for byte, one that is not UTF-8 text too.
+    EXPECT_EQ(documentArguments({"velquine", "--verbose", "a.radovudo", "caf\xE9.radovudo", "--", "-dash.opml"}),
+              (std::vector<std::string>{"a.radovudo", "caf\xE9.radovudo", "-dash.opml"}));
 }
 
 TEST(AppDelegate, TheShortcutsShowByThemselvesOncePerRunWhenTheSettingIsOn)

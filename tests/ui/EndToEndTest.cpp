@@ -18,6 +18,7 @@
 #include "files/NodeGraphLoader.h"
 #include "files/QXZipArchive.h"
 #include "RunningApp.h"
+#include "support/TempFiles.h"
 #include "support/WindowManager.h"
 
 using namespace velquine;
@@ -192,6 +193,41 @@ TEST(EndToEnd, AMapTypedWithTheKeyboardIsTheMapThatOpensAgain)
     EXPECT_EQ(hotel->note, "Passport");
     RunningApp::keys(reopened, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+}
+
+// A map whose file name is not UTF-8 text (Latin-1 "caf\xE9", as an old archive or a network share gives it: a
+// legal name) named on the command line, as a desktop's "open with" passes it, opens; an edit is saved into that
+// very file, and no file of another name is made beside it. The title shows the name, its odd byte replaced.
+TEST(EndToEnd, AMapWhoseNameIsNotUtf8TextOpensFromTheCommandLineAndIsSavedInPlace)
+{
+    QTemporaryDir home;
+    const std::string folder = home.filePath(QStringLiteral("maps")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string map = folder + "/caf\xE9.radovudo";
+    ASSERT_NO_FATAL_FAILURE(writeSmallMap(QString::fromStdString(folder + "/plain.radovudo")));
+    ASSERT_EQ(::rename((folder + "/plain.radovudo").c_str(), map.c_str()), 0);
+
+    RunningApp app(home.path());
+    app.startNaming({map});
+    const QString window = app.waitForWindow(QStringLiteral("caf\uFFFD.radovudo"));
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("Tab")});
+    RunningApp::settle();
+    RunningApp::type(window, QStringLiteral("Kept"));
+    RunningApp::keys(window, {QStringLiteral("Return"), QStringLiteral("ctrl+s")});
+    const auto saved = [&map] {
+        try {
+            return titled(*DocumentFactory::makeDocumentForURL(map, std::string(VQDocument::documentType)), "Kept")
+                .has_value();
+        } catch (const std::exception&) {
+            return false; // not yet in place
+        }
+    };
+    EXPECT_TRUE(within(waitPatience, saved)) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+    EXPECT_TRUE(saved());
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"caf\xE9.radovudo"}));
 }
 
 // Under a window manager the keyboard shortcuts panel opens with its frame wholly on the screen, has the

@@ -71,7 +71,21 @@ public:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    void start(const QStringList& arguments)
+    void start(const QStringList& arguments) { startProgram(QStringLiteral(VELQUINE_APP_PATH), arguments); }
+    // Starts with the files named byte for byte, as a desktop's "open with" passes a name that is not UTF-8 text
+    // (which no QString carries): a shell execs the program with each name written out by printf.
+    void startNaming(const std::vector<std::string>& files)
+    {
+        QString script = QStringLiteral("exec \"$0\"");
+        for (const std::string& file : files) {
+            script += QStringLiteral(" \"$(printf '");
+            for (const char byte : file)
+                script += QStringLiteral("\\%1").arg(uint(static_cast<unsigned char>(byte)), 3, 8, QChar(u'0'));
+            script += QStringLiteral("')\"");
+        }
+        startProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(VELQUINE_APP_PATH)});
+    }
+    void startProgram(const QString& program, const QStringList& arguments)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
@@ -110,7 +124,7 @@ public:
                                   || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, diskOptions.c_str()) != 0))
                 ::_exit(77);
         });
-        process_.start(QStringLiteral(VELQUINE_APP_PATH), arguments);
+        process_.start(program, arguments);
         ASSERT_TRUE(process_.waitForStarted(waitPatience));
     }
     // The id of the visible window whose whole title is title, waiting for it; empty when none came.

@@ -1,0 +1,72 @@
+#include "base/FilePaths.h"
+
+#include "base/Hex.h"
+#include "base/Utf8.h"
+
+#include <string_view>
+#include <system_error>
+
+namespace velquine {
+
+namespace {
+
+constexpr std::string_view urlStart = "file://";
+
+bool keptInURL(unsigned char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+        || byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+} // namespace
+
+std::string absolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(toPath(path), error);
+    return error ? path : fromPath(absolute.lexically_normal());
+}
+
+std::string canonicalPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(toPath(path), error);
+    return error ? absolutePath(path) : fromPath(canonical);
+}
+
+std::string pathAsText(const std::string& path)
+{
+    if (isValidUtf8(path) && !path.starts_with(urlStart))
+        return path;
+    std::string text(urlStart);
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keptInURL(byte)) {
+            text += c;
+        } else {
+            text += '%';
+            appendHexByte(text, byte, HexCase::upper);
+        }
+    }
+    return text;
+}
+
+std::string pathFromText(const std::string& text)
+{
+    if (!text.starts_with(urlStart))
+        return text;
+    std::string path;
+    for (std::size_t at = urlStart.size(); at < text.size(); ++at) {
+        const int high = text[at] == '%' && at + 2 < text.size() ? hexDigitValue(text[at + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(text[at + 2]) : -1;
+        if (low >= 0) {
+            path += static_cast<char>(high * 16 + low);
+            at += 2;
+        } else {
+            path += text[at];
+        }
+    }
+    return path;
+}
+
+} // namespace velquine

@@ -1,0 +1,45 @@
+// Paths held byte for byte: a name that is not UTF-8 text survives a store of text, and names of one file
+// compare equal by their bytes.
+
+#include "base/FilePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace velquine;
+
+TEST(FilePaths, APathThatIsNotUtf8TextIsStoredAsTextAndComesBackByteForByte)
+{
+    // UTF-8 paths are stored as they are, as before.
+    EXPECT_EQ(pathAsText("/maps/caf\xC3\xA9 plan.radovudo"), "/maps/caf\xC3\xA9 plan.radovudo");
+    EXPECT_EQ(pathFromText("/maps/caf\xC3\xA9 plan.radovudo"), "/maps/caf\xC3\xA9 plan.radovudo");
+    // Any other byte is written out, in a URL, and so is a name that would read as one.
+    for (const std::string& path : {std::string("/maps/caf\xE9 50%.radovudo"), std::string("file://a%41"),
+                                   std::string("rel/\xFF\x80/x")}) {
+        const std::string text = pathAsText(path);
+        EXPECT_TRUE(text.starts_with("file://")) << text;
+        EXPECT_EQ(text.find_first_of("\x80\xE9\xFF "), std::string::npos) << text;
+        EXPECT_EQ(pathFromText(text), path) << text;
+    }
+    EXPECT_EQ(pathAsText("/maps/caf\xE9 50%.radovudo"), "file:///maps/caf%E9%2050%25.radovudo");
+}
+
+TEST(FilePaths, TwoNamesOfOneFileCompareEqualByTheirBytes)
+{
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/velquine-paths-"
+        + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/caf\xE9") << "one";
+    std::ofstream(folder + "/caf\xE8") << "two";
+    std::filesystem::create_symlink(folder + "/caf\xE9", folder + "/link");
+    EXPECT_EQ(canonicalPath(folder + "/./link"), canonicalPath(folder + "/caf\xE9"));
+    EXPECT_NE(canonicalPath(folder + "/caf\xE8"), canonicalPath(folder + "/caf\xE9"));
+    EXPECT_TRUE(canonicalPath(folder + "/caf\xE9").ends_with("/caf\xE9"));
+    EXPECT_EQ(absolutePath(folder + "/x/../gone\xE9"), folder + "/gone\xE9");
+    EXPECT_EQ(canonicalPath(folder + "/x/../gone\xE9"), folder + "/gone\xE9") << "a file not there";
+    std::filesystem::remove_all(folder);
+}
