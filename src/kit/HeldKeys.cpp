@@ -284,15 +284,9 @@ void HeldKeys::deliver()
     // The keys held, and those that came meanwhile, in order; each after what the one before posted. Taken out
     // first: a call run before a key (the one posted to give them, too) finds none left to give.
     const std::vector<Key> keys = std::exchange(keys_, {});
-    for (const Key& key : keys) {
-        RunLoop::runQueued();
-        if (!window_)
+    for (const Key& key : keys)
+        if (!give(key))
             break;
-        QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != window_)
-            target = window_->focusWidget() ? window_->focusWidget() : window_.data();
-        key.sendTo(target);
-    }
     // The X server sends keys to the window it last gave the keyboard until it moves it here, which may come
     // after the toolkit counts this window active: those still come, and are sent on here (forward).
     if (!window_) {
@@ -329,7 +323,24 @@ bool HeldKeys::forward(QObject* watched, QEvent* event)
         stop();
         return false;
     }
-    Key::of(*typed).sendTo(window_->focusWidget() ? window_->focusWidget() : window_.data());
+    if (give(Key::of(*typed)))
+        return true;
+    stop();
+    return false;
+}
+
+bool HeldKeys::give(const Key& key)
+{
+    // The toolkit hands over at once every key the X server has queued: what the key before posted (Tab opens the
+    // new child's title editor on the next turn) is done first, and the key goes to the widget that has the
+    // window's keyboard now.
+    RunLoop::runQueued();
+    if (!window_)
+        return false;
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != window_)
+        target = window_->focusWidget() ? window_->focusWidget() : window_.data();
+    key.sendTo(target);
     return true;
 }
 

@@ -88,6 +88,8 @@ private:
     void deliver();
     // Once the keys held are given: a key the X server still sends to another window of ours goes to this one.
     bool forward(QObject* watched, QEvent* event);
+    // Gives the key to the window once what the keys before it posted has run; false when the window has gone.
+    bool give(const Key& key);
     void stop();
 
     bool holding_ = false;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kit/HeldKeys.h"
 #include "platform/LongWork.h"
@@ -164,6 +167,72 @@ TEST_F(HeldKeysForAWindow, AHoldWhoseWindowClosedBeforeItHadTheKeyboardEndsAtThe
     EXPECT_FALSE(HeldKeys::holding());
     QTest::keyClick(front.windowHandle(), 'x');
     EXPECT_EQ(front.text().toStdString(), "x");
+}
+
+namespace {
+
+// A field that, as the map's canvas does with Tab, posts the move of the keyboard to another field (the new
+// child's title editor) for the next turn of the loop.
+class TabMovesOnNextTurn : public QLineEdit {
+public:
+    TabMovesOnNextTurn(QWidget* parent, QWidget* next) : QLineEdit(parent), next_(next) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Tab)
+            return QLineEdit::event(event);
+        RunLoop::post([next = QPointer<QWidget>(next_)] {
+            if (next)
+                next->setFocus();
+        });
+        return true;
+    }
+
+private:
+    QWidget* next_;
+};
+
+// Presses and releases of the keys as the toolkit hands over those the X server sent the window in one batch: one
+// after the other, no turn of the loop between them.
+void handedOverAtOnce(QWindow* window, const std::vector<std::pair<Qt::Key, const char*>>& keys)
+{
+    for (const auto& [key, text] : keys)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, QString::fromLatin1(text));
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(window, &event);
+        }
+}
+
+} // namespace
+
+// Once the keys held are given, those the X server still sends to the window left follow them, each finding done
+// what the key before posted: the letters after Tab go to the title field Tab opens, not to the canvas, though
+// the toolkit hands all of them over at once.
+TEST(HeldKeys, AKeyFollowingTheKeysGivenFindsTheWorkOfTheKeyBeforeDone)
+{
+    VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
+    QLineEdit front;
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    QWidget made;
+    auto* title = new QLineEdit(&made);
+    auto* canvas = new TabMovesOnNextTurn(&made, title);
+    title->move(0, 40);
+    canvas->setFocus();
+    HeldKeys::begin();
+    HeldKeys::deliverTo(&made);
+    made.show();
+    made.activateWindow();
+    HeldKeys::end();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&made));
+    EXPECT_EVENTUALLY(!HeldKeys::holding());
+    handedOverAtOnce(front.windowHandle(), {{Qt::Key_Tab, ""}, {Qt::Key_A, "a"}, {Qt::Key_B, "b"}});
+    EXPECT_EQ(title->text().toStdString(), "ab");
+    EXPECT_EQ(canvas->text().toStdString(), "");
+    EXPECT_EQ(front.text().toStdString(), "");
 }
 
 namespace {
