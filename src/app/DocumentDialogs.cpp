@@ -119,9 +119,10 @@ std::vector<std::string> DocumentDialogs::runOpenPanel(QWidget* parent)
                                 FilePanel::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFiles);
     // The keys typed right after the choice (Return, then at once the map's first keys) are held from then on for
-    // the map that opens, not left to the window the panel goes back to. The X server sends those typed before the
-    // panel went to the panel's window: it stays (hidden) until they are given, else the toolkit drops them.
-    QObject::connect(panel, &QDialog::accepted, [] { HeldKeys::begin(); });
+    // the map that opens (takeOpenPanelKeys), not left to the window the panel goes back to. The X server sends
+    // those typed before the panel went to the panel's window: it stays (hidden) until they are given, else the
+    // toolkit drops them.
+    QObject::connect(panel, &QDialog::accepted, [this] { openPanelKeys_.emplace(); });
     std::vector<std::string> paths;
     if (panel->exec() == QDialog::Accepted)
         for (const QString& file : panel->selectedFiles())

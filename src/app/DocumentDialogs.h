@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "kit/HeldKeys.h"
 #include "platform/DocumentController.h"
 
 class QDateTime;
@@ -33,6 +35,8 @@ public:
     // The panels start in the folder given (the document's own), else where the last file was opened or
     // saved (FileDialogFolders).
     virtual std::vector<std::string> runOpenPanel(QWidget* parent);
+    // The hold of the keys typed since the open panel was answered (HeldKeys), for the open it starts.
+    std::optional<HeldKeys::Hold> takeOpenPanelKeys() { return std::exchange(openPanelKeys_, std::nullopt); }
     virtual std::optional<std::string> runSavePanel(QWidget* parent, const QString& suggestedName,
                                                     const QString& folder);
     virtual SaveChangesAnswer askToSaveChanges(QWidget* parent, const QString& name, bool quitting);
@@ -63,6 +67,9 @@ public:
     virtual void showRecoveredInWindow(QWidget* window, const QString& name, const QDateTime& written);
     virtual void showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder);
     virtual void showPrintError(QWidget* parent, const QString& name);
+
+private:
+    std::optional<HeldKeys::Hold> openPanelKeys_;
 };
 
 } // namespace velquine

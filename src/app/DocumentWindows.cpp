@@ -248,19 +248,23 @@ void DocumentWindows::terminate()
 
 void DocumentWindows::openingBegan()
 {
-    HeldKeys::begin();
+    if (!openingKeys_)
+        openingKeys_.emplace();
 }
 
 void DocumentWindows::openingEnded()
 {
-    HeldKeys::end();
+    openingKeys_.reset();
 }
 
 // ---- Questions ----
 
 std::vector<std::string> DocumentWindows::runOpenPanel()
 {
-    return dialogs_->runOpenPanel(parentFor(nullptr));
+    std::vector<std::string> paths = dialogs_->runOpenPanel(parentFor(nullptr));
+    // Held on until the open the panel starts has ended.
+    openingKeys_ = dialogs_->takeOpenPanelKeys();
+    return paths;
 }
 
 std::optional<std::string> DocumentWindows::runSavePanel(Document& document, const std::string& suggestedName)

@@ -13,9 +13,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/DocumentDialogs.h"
+#include "kit/HeldKeys.h"
 #include "platform/DocumentController.h"
 
 namespace velquine {
@@ -98,6 +100,8 @@ private:
     std::function<void()> terminateHandler_;
     WindowMaker windowMaker_;
     std::vector<Entry> windows_;
+    // The keys typed during an open, from the open panel's answer on, until the open has ended.
+    std::optional<HeldKeys::Hold> openingKeys_;
     // Made last, so it goes first: it holds this host.
     std::unique_ptr<DocumentController> controller_;
 };

@@ -158,16 +158,17 @@ void ExportWindowController::performExport()
         endSheet(1);
         return;
     }
-    // The keys typed while the export runs (HeldKeys, from the save panel's answer) are the map's: they go to its
-    // window once it has the keyboard back. A failed export drops them: its report is up.
+    // The keys typed while the export runs (held from the save panel's answer) are the map's: they go to its
+    // window once it has the keyboard back, the hold ending here. A failed export drops them: its report is up.
     try {
-        if (currentModule_->exportToFile() == ExportResult::done) {
+        const bool done = currentModule_->exportToFile() == ExportResult::done;
+        const std::optional<HeldKeys::Hold> keys = currentModule_->takeHeldKeys();
+        if (done) {
             HeldKeys::deliverTo(parentWidget() ? parentWidget()->window() : nullptr);
             endSheet(1);
         }
-        HeldKeys::end();
     } catch (const std::exception& error) {
-        HeldKeys::end();
+        currentModule_->takeHeldKeys().reset(); // ended with no window named
         presentError("File Export Error", "Can not export file", error);
     }
 }

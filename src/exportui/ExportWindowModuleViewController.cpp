@@ -73,12 +73,12 @@ std::optional<std::string> ExportWindowModuleViewController::askForSaveURL(const
                                                                           const std::vector<std::string>& keptFileTypes)
 {
     // The keys typed once the panel is answered, while the export runs, are held from then on for the map's window
-    // (ExportWindowController::performExport). The X server sends those typed before the panel went to the panel's
-    // window: it stays (hidden) until they are given, else the toolkit drops them.
+    // (takeHeldKeys: ExportWindowController::performExport ends the hold). The X server sends those typed before
+    // the panel went to the panel's window: it stays (hidden) until they are given, else the toolkit drops them.
     auto* made = new ExportSavePanel(window(), QString::fromStdString(moduleTitle()), allowedFileTypes, keptFileTypes);
     const QPointer<ExportSavePanel> kept(made);
     ExportSavePanel& panel = *made;
-    connect(&panel, &QDialog::accepted, [] { HeldKeys::begin(); });
+    connect(&panel, &QDialog::accepted, this, [this] { heldKeys_.emplace(); });
     panel.setWindowTitle(tr("Export"));
     const std::shared_ptr<VQDocument> doc = document();
     const std::optional<QFileInfo> file =

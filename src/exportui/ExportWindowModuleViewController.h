@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/FilePanel.h"
+#include "kit/HeldKeys.h"
 
 namespace velquine {
 
@@ -65,6 +67,8 @@ public:
     // panel.
     std::optional<std::string> askForSaveURL(const std::vector<std::string>& allowedFileTypes,
                                              const std::vector<std::string>& keptFileTypes = {});
+    // The hold of the keys typed since the save panel was answered (HeldKeys), for whoever ends the export.
+    std::optional<HeldKeys::Hold> takeHeldKeys() { return std::exchange(heldKeys_, std::nullopt); }
     virtual bool supportsPasteboardExport() const { return false; }
     // Puts the map on the clipboard in the module's format.
     virtual void exportToPaseboard();
@@ -88,6 +92,7 @@ protected:
 private:
     std::weak_ptr<VQDocument> document_;
     bool viewLoaded_ = false;
+    std::optional<HeldKeys::Hold> heldKeys_;
 };
 
 } // namespace velquine

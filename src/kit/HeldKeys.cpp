@@ -4,7 +4,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <utility>
 
 #include "kit/KeyPolicy.h"
 #include "kit/ProgressWindow.h"
@@ -38,6 +37,15 @@ QWidget* windowOf(QObject* object)
     return nullptr;
 }
 
+// The window the event makes active, or null.
+QWidget* activated(QObject* watched, const QEvent* event)
+{
+    if (event->type() != QEvent::WindowActivate || !watched->isWidgetType())
+        return nullptr;
+    auto* window = static_cast<QWidget*>(watched);
+    return window->isWindow() ? window : nullptr;
+}
+
 // A shown window the user may type in: not a popup, a tool tip or the progress window of a wait.
 bool takesKeys(const QWidget* window)
 {
@@ -48,78 +56,61 @@ bool takesKeys(const QWidget* window)
         && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
+bool isKey(const QEvent* event)
+{
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+}
+
 } // namespace
 
-HeldKeys::HeldKeys(QObject* parent) : QObject(parent)
+HeldKeys::Hold::~Hold()
 {
-    setObjectName(QStringLiteral("velquineHeldKeys"));
+    if (owned_)
+        end();
 }
+
+HeldKeys::Hold& HeldKeys::Hold::operator=(Hold&& other) noexcept
+{
+    if (this != &other) {
+        if (owned_)
+            end();
+        owned_ = std::exchange(other.owned_, false);
+    }
+    return *this;
+}
+
+HeldKeys::HeldKeys(QObject* parent) : QObject(parent) {}
 
 HeldKeys* HeldKeys::instance(bool make)
 {
-    if (!qApp)
-        return nullptr;
-    auto* held = qApp->findChild<HeldKeys*>(QStringLiteral("velquineHeldKeys"), Qt::FindDirectChildrenOnly);
-    return held || !make ? held : new HeldKeys(qApp);
+    // Goes with the application object, its parent.
+    static QPointer<HeldKeys> instance;
+    if (!instance && make && qApp)
+        instance = new HeldKeys(qApp);
+    return instance;
 }
 
 void HeldKeys::begin()
 {
-    HeldKeys* held = instance(true);
-    if (!held)
-        return;
-    if (held->holding_ && held->ended_) {
-        // The hold of a wait that has ended still waits to give its keys: they go now where they can, else are
-        // dropped, and this wait's hold starts afresh.
-        if (held->ready())
-            held->deliver();
-        if (held->holding_)
-            held->stop();
-    }
-    if (!held->holding_) { // a new hold: the window left gets the keyboard back without the user's turn
-        held->turned_ = false;
-        held->promised_ = false;
-        held->sendTo(nullptr);
-        held->made_ = nullptr;
-        held->active_ = QApplication::activeWindow();
-    }
-    held->holding_ = true;
-    held->ended_ = false;
-    held->forwarding_ = false;
-    // First among the application's filters; an offering wait's own filter, put before it, hands it what it drops.
-    qApp->installEventFilter(held);
-    LongWork::setKeyHolder([held](QObject* target, QEvent* event) { held->dropped(target, event); });
-    StrayKeys::catchThem(true);
+    if (HeldKeys* held = instance(true))
+        held->change(Change::begin);
 }
 
 void HeldKeys::deliverTo(QWidget* window)
 {
-    HeldKeys* held = instance(false);
-    if (!held || !held->holding_)
-        return;
-    held->made_ = window;
-    if (!held->turned_)
-        held->sendTo(window);
+    if (HeldKeys* held = instance(false))
+        held->change(Change::name, window);
 }
 
 void HeldKeys::end()
 {
-    HeldKeys* held = instance(false);
-    if (!held || !held->holding_)
-        return;
-    held->ended_ = true;
-    if (!held->window_)
-        held->stop();
-    else if (held->ready())
-        RunLoop::post([held = QPointer<HeldKeys>(held)] {
-            if (held)
-                held->deliver();
-        });
+    if (HeldKeys* held = instance(false))
+        held->change(Change::end);
 }
 
 void HeldKeys::keepWhileHolding(QObject* object)
 {
-    if (HeldKeys* held = instance(false); held && held->holding_)
+    if (HeldKeys* held = instance(false); held && held->held())
         held->kept_.emplace_back(object);
     else
         delete object;
@@ -128,49 +119,116 @@ void HeldKeys::keepWhileHolding(QObject* object)
 bool HeldKeys::holding()
 {
     const HeldKeys* held = instance(false);
-    return held && held->holding_;
+    return held && held->held();
 }
 
 bool HeldKeys::turnedAway()
 {
     const HeldKeys* held = instance(false);
-    return held && (held->holding_ || held->forwarding_) && held->turned_;
+    return held && held->phase_ != Phase::idle && held->turn_;
+}
+
+void HeldKeys::change(Change what, QWidget* window)
+{
+    switch (what) {
+    case Change::begin:
+        ++depth_;
+        if (phase_ == Phase::ended && ready()) // the last hold's keys go where they can, else are dropped
+            change(Change::give);
+        if (phase_ == Phase::ended)
+            change(Change::drop);
+        if (phase_ != Phase::holding)
+            startAfresh();
+        watch();
+        break;
+    case Change::name:
+        if (held())
+            made_ = window;
+        break;
+    case Change::end:
+        if (depth_ == 0 || --depth_ > 0 || phase_ != Phase::holding)
+            return;
+        phase_ = Phase::ended;
+        if (!this->window())
+            return change(Change::drop);
+        if (ready())
+            postGive();
+        break;
+    case Change::turn:
+        // The keys typed before the turn are never split between two windows. The window made was asked to take
+        // the keyboard, and the window system may give it after this turn.
+        keys_.clear();
+        turn_ = Turn{window, made_ && made_->isVisible() && !made_->isActiveWindow()};
+        if (!window->isActiveWindow())
+            window->activateWindow();
+        break;
+    case Change::giveBack:
+        turn_->promised = false;
+        if (turn_->window)
+            turn_->window->activateWindow();
+        break;
+    case Change::give:
+        if (!held() || !mayGive())
+            return;
+        if (!giveHeldKeys())
+            return change(Change::drop);
+        phase_ = Phase::forwarding;
+        break;
+    case Change::drop:
+        phase_ = Phase::idle;
+        stopWatching();
+        break;
+    }
+    // Keys the X server still sends to a window of ours that has gone (the export window closed as its export
+    // ended) while the toolkit gives the keyboard to none.
+    QWidget* target = phase_ == Phase::idle ? nullptr : this->window();
+    StrayKeys::sendToWhenNoFocus(target ? target->windowHandle() : nullptr);
+}
+
+void HeldKeys::watch()
+{
+    // First among the application's filters; an offering wait's own filter, put before it, hands it what it drops.
+    qApp->installEventFilter(this);
+    LongWork::setKeyHolder([this](QObject* target, QEvent* event) { dropped(target, event); });
+    StrayKeys::catchThem(true);
+}
+
+void HeldKeys::startAfresh()
+{
+    // The window left gets the keyboard back without the user's turn.
+    phase_ = Phase::holding;
+    turn_.reset();
+    made_ = nullptr;
+    active_ = QApplication::activeWindow();
+}
+
+void HeldKeys::stopWatching()
+{
+    turn_.reset();
+    keys_.clear();
+    made_ = nullptr;
+    active_ = nullptr;
+    LongWork::setKeyHolder({});
+    StrayKeys::catchThem(false);
+    qApp->removeEventFilter(this);
+    for (const QPointer<QObject>& object : std::exchange(kept_, {}))
+        if (object)
+            object->deleteLater();
+}
+
+bool HeldKeys::mayGive() const
+{
+    return turn_ ? !LongWork::busy() : phase_ == Phase::ended;
 }
 
 bool HeldKeys::ready() const
 {
-    if (!window_)
-        return false;
-    return turned_ ? !LongWork::busy() : ended_ && window_->isActiveWindow();
+    return window() && mayGive() && (turn_ || window()->isActiveWindow());
 }
 
-bool HeldKeys::hold(QEvent* event)
+bool HeldKeys::windowGone() const
 {
-    if (!holding_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous())
-        return false;
-    if (windowGone()) {
-        stop();
-        return false;
-    }
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    if (!KeyPolicy::isReservedKey(key->keyCombination()))
-        return false;
-    keys_.push_back(Key::of(*key));
-    return true;
-}
-
-void HeldKeys::dropped(QObject* target, QEvent* event)
-{
-    if (!holding_)
-        return;
-    if (windowGone()) {
-        stop();
-        return;
-    }
-    if (QWidget* window = turnedTo(target, event))
-        turnTo(window);
-    else
-        hold(event);
+    return (phase_ != Phase::holding || turn_) && (!window() || !window()->isVisible());
 }
 
 bool HeldKeys::isKept(const QObject* object) const
@@ -185,163 +243,153 @@ bool HeldKeys::isNewWindow(QObject* watched, const QEvent* event) const
     if (event->type() != QEvent::Show || !watched->isWidgetType())
         return false;
     auto* shown = static_cast<QWidget*>(watched);
-    return shown->isWindow() && shown != window_ && shown != made_ && !isKept(shown) && takesKeys(shown);
-}
-
-bool HeldKeys::windowGone() const
-{
-    return (ended_ || turned_) && (!window_ || !window_->isVisible());
+    return shown->isWindow() && shown != window() && shown != made_ && !isKept(shown) && takesKeys(shown);
 }
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((holding_ || forwarding_) && windowGone()) { // closed before it had the keyboard, or since: nothing follows
-        stop();
+    if (phase_ == Phase::idle)
+        return false;
+    // The window closed before it had the keyboard, or since: nothing follows. A window shown once the work has
+    // ended: the keys typed so far are neither for it nor, now, for the map.
+    if (windowGone() || (phase_ != Phase::holding && isNewWindow(watched, event))) {
+        change(Change::drop);
         return false;
     }
-    if (forwarding_)
+    if (phase_ == Phase::forwarding)
         return forward(watched, event);
-    if (!holding_)
-        return false;
-    if (ended_ && isNewWindow(watched, event)) { // the keys typed so far are neither for it nor, now, for the map
-        stop();
-        return false;
-    }
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
+    if (isKey(event) && event->spontaneous() && ready()) {
         // The window has the keyboard: the keys held go first, and this one follows as any key does.
-        if (event->spontaneous() && ready()) {
-            deliver();
-            return forwarding_ && forward(watched, event);
-        }
-        return hold(event);
-    case QEvent::WindowActivate:
-    case QEvent::MouseButtonPress:
-        if (QWidget* window = turnedTo(watched, event))
-            turnTo(window);
-        else if (event->type() == QEvent::WindowActivate && (ended_ || turned_) && window_ && watched == window_)
-            RunLoop::post([held = QPointer<HeldKeys>(this)] {
-                if (held)
-                    held->deliver();
-            });
-        return false;
-    default:
-        return false;
+        change(Change::give);
+        return phase_ == Phase::forwarding && forward(watched, event);
     }
+    if (isKey(event))
+        return hold(event);
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::MouseButtonPress)
+        return false;
+    if (QWidget* turned = seen(watched, event))
+        change(Change::turn, turned);
+    else if (event->type() == QEvent::WindowActivate && (phase_ == Phase::ended || turn_) && window()
+             && watched == window())
+        postGive();
+    return false;
 }
 
-QWidget* HeldKeys::turnedTo(QObject* watched, const QEvent* event)
+QWidget* HeldKeys::seen(QObject* watched, const QEvent* event)
+{
+    const QPointer<QWidget> before = active_;
+    if (QWidget* window = activated(watched, event)) {
+        active_ = window;
+        if (turn_ && turn_->promised && window == made_) {
+            change(Change::giveBack);
+            return nullptr;
+        }
+    }
+    return turnedTo(watched, event, before);
+}
+
+QWidget* HeldKeys::turnedTo(QObject* watched, const QEvent* event, const QWidget* activeBefore) const
 {
     QWidget* window = nullptr;
     if (event->type() == QEvent::MouseButtonPress && event->spontaneous()) {
         window = windowOf(watched);
-    } else if (event->type() == QEvent::WindowActivate && watched->isWidgetType()
-               && static_cast<QWidget*>(watched)->isWindow()) {
-        window = static_cast<QWidget*>(watched);
-        const QPointer<QWidget> before = std::exchange(active_, window);
-        if (turned_ && window == made_ && promised_) {
-            // The keyboard promised before the turn: back to the window turned to.
-            promised_ = false;
-            if (window_)
-                window_->activateWindow();
-            return nullptr;
-        }
+    } else if ((window = activated(watched, event))) {
         // The user left a window still shown; not the one left for a panel or a progress window that closed. Until
         // the user turns, the program gives the window made the keyboard itself.
-        if (!before || before == window || !takesKeys(before) || (!turned_ && window == made_))
+        if (!activeBefore || activeBefore == window || !takesKeys(activeBefore) || (!turn_ && window == made_))
             return nullptr;
     }
-    if (!takesKeys(window) || window == window_ || isKept(window))
+    if (!takesKeys(window) || window == this->window() || isKept(window))
         return nullptr;
     return window;
 }
 
-void HeldKeys::turnTo(QWidget* window)
+bool HeldKeys::hold(QEvent* event)
 {
-    // The keys typed before the turn are never split between two windows.
-    keys_.clear();
-    // The window made was asked to take the keyboard, and the window system may give it after this turn.
-    promised_ = made_ && made_->isVisible() && !made_->isActiveWindow();
-    sendTo(window);
-    turned_ = true;
-    if (!window->isActiveWindow())
-        window->activateWindow();
-}
-
-void HeldKeys::sendTo(QWidget* window)
-{
-    window_ = window;
-    // Keys the X server still sends to a window of ours that has gone (the export window closed as its export
-    // ended) while the toolkit gives the keyboard to none.
-    StrayKeys::sendToWhenNoFocus(window ? window->windowHandle() : nullptr);
-}
-
-void HeldKeys::deliver()
-{
-    if (!holding_ || (turned_ ? LongWork::busy() : !ended_))
-        return;
-    // The keys held, and those that came meanwhile, in order; each after what the one before posted. Taken out
-    // first: a call run before a key (the one posted to give them, too) finds none left to give.
-    const std::vector<Key> keys = std::exchange(keys_, {});
-    for (const Key& key : keys)
-        if (!give(key))
-            break;
-    // The X server sends keys to the window it last gave the keyboard until it moves it here, which may come
-    // after the toolkit counts this window active: those still come, and are sent on here (forward).
-    if (!window_) {
-        stop();
-        return;
+    if (!held() || !isKey(event) || !event->spontaneous())
+        return false;
+    if (windowGone()) {
+        change(Change::drop);
+        return false;
     }
-    holding_ = false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (!KeyPolicy::isReservedKey(key->keyCombination()))
+        return false;
+    keys_.push_back(Key::of(*key));
+    return true;
+}
+
+void HeldKeys::dropped(QObject* target, QEvent* event)
+{
+    if (!held())
+        return;
+    if (windowGone())
+        change(Change::drop);
+    else if (QWidget* turned = seen(target, event))
+        change(Change::turn, turned);
+    else
+        hold(event);
+}
+
+bool HeldKeys::giveHeldKeys()
+{
+    // The keys held, and those that came meanwhile, in order. Taken out first: a call run before a key (the one
+    // posted to give them, too) finds none left to give.
+    for (const Key& key : std::exchange(keys_, {}))
+        if (!giveKey(key))
+            break;
     keys_.clear();
-    forwarding_ = true;
+    return window() != nullptr;
+}
+
+bool HeldKeys::giveKey(const Key& key)
+{
+    // The toolkit hands over at once every key the X server has queued: what the key before posted (Tab opens the
+    // new child's title editor on the next turn) is done first, and the key goes to the widget that has the
+    // window's keyboard now.
+    RunLoop::runQueued();
+    if (!window())
+        return false;
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != window())
+        target = window()->focusWidget() ? window()->focusWidget() : window();
+    key.sendTo(target);
+    return true;
+}
+
+void HeldKeys::postGive()
+{
+    RunLoop::post([held = QPointer<HeldKeys>(this)] {
+        if (held)
+            held->change(Change::give);
+    });
 }
 
 bool HeldKeys::forward(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {
         // Another window made active after this one: the user turned to it (the keyboard promised to the window
-        // made, which turnedTo gives back, is no turn).
-        if (turned_ ? turnedTo(watched, event) != nullptr : !isWithin(watched, window_))
-            stop();
+        // made, which seen() gives back, is no turn).
+        if (turn_ ? seen(watched, event) != nullptr : !isWithin(watched, window()))
+            change(Change::drop);
         return false;
     }
-    if (isNewWindow(watched, event)) {
-        stop();
+    if (!event->spontaneous() || (!isKey(event) && event->type() != QEvent::MouseButtonPress))
         return false;
-    }
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    if (!event->spontaneous() || (!key && event->type() != QEvent::MouseButtonPress))
-        return false;
-    const auto* typed = key ? static_cast<const QKeyEvent*>(event) : nullptr;
-    if (typed && promised_ && isWithin(watched, window_))
+    const auto* typed = isKey(event) ? static_cast<const QKeyEvent*>(event) : nullptr;
+    if (typed && turn_ && turn_->promised && isWithin(watched, window()))
         return false; // here, but the window made may still take the keyboard
     // A key that comes here itself (the X server has moved the keyboard), a click anywhere, a command key: the
     // user's own from now on.
-    if (!window_ || !typed || isWithin(watched, window_) || !KeyPolicy::isReservedKey(typed->keyCombination())) {
-        stop();
+    if (!window() || !typed || isWithin(watched, window()) || !KeyPolicy::isReservedKey(typed->keyCombination())) {
+        change(Change::drop);
         return false;
     }
-    if (give(Key::of(*typed)))
+    if (giveKey(Key::of(*typed)))
         return true;
-    stop();
+    if (phase_ == Phase::forwarding)
+        change(Change::drop);
     return false;
-}
-
-bool HeldKeys::give(const Key& key)
-{
-    // The toolkit hands over at once every key the X server has queued: what the key before posted (Tab opens the
-    // new child's title editor on the next turn) is done first, and the key goes to the widget that has the
-    // window's keyboard now.
-    RunLoop::runQueued();
-    if (!window_)
-        return false;
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != window_)
-        target = window_->focusWidget() ? window_->focusWidget() : window_.data();
-    key.sendTo(target);
-    return true;
 }
 
 HeldKeys::Key HeldKeys::Key::of(const QKeyEvent& event)
@@ -353,25 +401,6 @@ void HeldKeys::Key::sendTo(QObject* target) const
 {
     QKeyEvent event(type, key, modifiers, text, autoRepeat, count);
     QCoreApplication::sendEvent(target, &event);
-}
-
-void HeldKeys::stop()
-{
-    holding_ = false;
-    forwarding_ = false;
-    ended_ = false;
-    turned_ = false;
-    promised_ = false;
-    keys_.clear();
-    sendTo(nullptr);
-    made_ = nullptr;
-    active_ = nullptr;
-    LongWork::setKeyHolder({});
-    StrayKeys::catchThem(false);
-    qApp->removeEventFilter(this);
-    for (const QPointer<QObject>& object : std::exchange(kept_, {}))
-        if (object)
-            object->deleteLater();
 }
 
 } // namespace velquine

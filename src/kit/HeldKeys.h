@@ -1,47 +1,72 @@
 #pragma once
 
 // Keys typed while a window is being made for them (a map being opened) go to that window once it has the
-// keyboard, never to the window that had it before. From begin() the keys a focused widget takes itself (typing,
-// Tab, Return, the arrows: KeyPolicy::isReservedKey), meant for any window, are held in order, those an offering
-// wait drops too (LongWork::setKeyHolder). After end() they are given to the window named by deliverTo() once it is
-// the active window, each finding the work the key before posted done (as InputInOrder does for typed keys: Tab
-// opens the new child's title editor on the next turn), and the keys typed meanwhile follow them, so do those the X
-// server still sends to other windows of ours (the window left, the panel kept by keepWhileHolding, a popup the
-// toolkit already let go: StrayKeys) until it gives this one the keyboard: a key comes here, the user clicks or
-// turns to another window. They are dropped when no window was named or when it goes.
+// keyboard, never to the window that had it before. A hold lasts from its start to its end; a Hold pairs the two
+// by its life. Holds nest: the last to end ends the hold.
 //
-// The user may turn to another window of ours before the window made has the keys: a click into it (during the
-// wait too, which drops the click itself), or another window made active while the one the user worked in stays
-// shown (Alt+Tab; not the window left for a panel that closed). The keys held until then are dropped, never
-// split between two windows, and those typed from then on are that window's, whole: held while a wait drops
-// them and given to it once none is under way, and those the X server sends to another window of ours (the
-// window made, which may still be given the keyboard it was promised before the turn: the keyboard then goes
-// back to the window turned to) follow them until the user clicks or turns again. The window made then shows
-// without taking the keyboard (turnedAway()).
+// The keys a focused widget takes itself (typing, Tab, Return, the arrows: KeyPolicy::isReservedKey), meant for
+// any window, are held in order, those an offering wait drops too (LongWork::setKeyHolder). Command keys (Ctrl+Q,
+// Ctrl+W, …) are never held: they act, or the wait drops them, as before. A hold goes through these phases:
 //
-// Command keys (Ctrl+Q, Ctrl+W, …) are never held: they act, or the wait drops them, as before.
+// - idle: no key is held.
+// - holding: the work that makes the window (named by deliverTo()) is under way.
+// - ended: the work has ended; the keys go to the window named once it is the active window, each once the work
+//   the key before posted has run (as InputInOrder does for typed keys: Tab opens the new child's title editor on
+//   the next turn). Without a window named they are dropped.
+// - forwarding: the keys held are given. The X server sends keys to the window it last gave the keyboard until it
+//   gives it to this one: those it still sends to other windows of ours (the window left, the one kept by
+//   keepWhileHolding, a popup the toolkit already let go: StrayKeys) follow them, given the same way, until a key
+//   comes to this window itself, the user clicks or turns to another window, or another window of ours shows.
+//
+// Holding or ended, the user may turn to another window of ours: a click into it (during the wait too, which drops
+// the click itself), or another window made active while the one the user worked in stays shown (Alt+Tab; not the
+// window left for a panel that closed). The keys held until then are dropped, never split between two windows,
+// and those typed from then on are the window turned to's, whole: given to it once no wait is under way, and
+// followed as above. The window made then shows without taking the keyboard (turnedAway()); asked to take it
+// before the turn, it may still be given it by the window system, and gives it back to the window turned to.
+//
+// Once the work has ended, a window of ours shown other than those the keys are for (a panel, a report) is where
+// the user types next; the window the keys are for closing ends the hold as well: the keys held are dropped.
 
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace velquine {
 
 class HeldKeys : public QObject {
 public:
-    // Starts holding keys; again while holding: holds on, for the window named next.
+    // A hold for as long as it lives: begin() when made, end() when it goes. Moved, the hold goes with it (from the
+    // panel whose answer starts it to the work whose end ends it).
+    class Hold {
+    public:
+        Hold() { begin(); }
+        ~Hold();
+        Hold(Hold&& other) noexcept : owned_(std::exchange(other.owned_, false)) {}
+        Hold& operator=(Hold&& other) noexcept;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        bool owned_ = true;
+    };
+
+    // Starts a hold, or one more while a hold is under way. After a hold that has ended whose keys still wait for
+    // their window, these go now where they can, else are dropped, and the hold starts afresh.
     static void begin();
-    // The window that takes the keys held.
+    // The window that takes the keys held (the window made), unless the user turned to another.
     static void deliverTo(QWidget* window);
-    // The work that makes the window has ended: the keys go to it once it is active, or are dropped.
+    // Ends one hold begun; once the last has, the work has ended (phase ended).
     static void end();
     // Deletes the object once the keys are given or dropped (at once when none are held): a window that was left
     // while the keys typed meanwhile went to it, which the toolkit would drop with its window.
     static void keepWhileHolding(QObject* object);
-    // Whether keys are held now (for tests).
+    // Whether keys are held now (holding or ended).
     static bool holding();
     // Whether the user turned to another window while the keys were held for the one being made: that one is
     // shown without taking the keyboard.
@@ -51,6 +76,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class Phase { idle, holding, ended, forwarding };
+    // What changes the state (change()).
+    enum class Change {
+        begin,    // a hold begins
+        name,     // the window made is named
+        end,      // a hold ends
+        turn,     // the user turns to another window
+        giveBack, // the window made took the keyboard promised before the turn: back to the window turned to
+        give,     // the keys held go to their window
+        drop,     // the keys held are dropped: idle
+    };
+    // The user's turn to another window while the keys were held: they are its own from then on.
+    struct Turn {
+        QPointer<QWidget> window;
+        bool promised = false; // the window made was asked to take the keyboard before, and may still get it
+    };
     struct Key {
         QEvent::Type type;
         int key;
@@ -64,40 +105,49 @@ private:
     };
 
     explicit HeldKeys(QObject* parent);
+    // The one instance, made with the application object when asked to.
     static HeldKeys* instance(bool make);
+    // Every change of the state goes through here, and what it does.
+    void change(Change what, QWidget* window = nullptr);
+    // Starts watching the input (first among the application's filters) and holding the keys a wait drops.
+    void watch();
+    void startAfresh();
+    void stopWatching();
+    bool held() const { return phase_ == Phase::holding || phase_ == Phase::ended; }
+    // The window the keys are for: the one turned to, else the one made.
+    QWidget* window() const { return turn_ ? turn_->window.data() : made_.data(); }
+    // Whether the keys may be given now: to the window made once its work has ended, to the window turned to once
+    // no wait is under way.
+    bool mayGive() const;
+    // Whether they go now: their window is there and, unless turned to, active.
+    bool ready() const;
+    // Whether the window the keys are for, once the work has ended or the user turned to it, is closed.
+    bool windowGone() const;
+    // Whether the object is one kept while holding (keepWhileHolding).
+    bool isKept(const QObject* object) const;
+    // Whether the event shows a window the user may type in other than those the keys are for.
+    bool isNewWindow(QObject* watched, const QEvent* event) const;
+    // The window a click, or the activation of a window after activeBefore, turns the user to; null when none.
+    QWidget* turnedTo(QObject* watched, const QEvent* event, const QWidget* activeBefore) const;
+    // A click or an activation while keys are held or followed: the window the user turned to, or null. Notes the
+    // window made active last, and gives the keyboard promised to the window made back.
+    QWidget* seen(QObject* watched, const QEvent* event);
     // Keeps the key when it is one to hold; true when it did.
     bool hold(QEvent* event);
     // Input a wait drops: a click turns to its window, a key is held.
     void dropped(QObject* target, QEvent* event);
-    // Whether the object is one kept while holding (keepWhileHolding).
-    bool isKept(const QObject* object) const;
-    // Whether the event shows a window the user may type in other than those the keys are held for.
-    bool isNewWindow(QObject* watched, const QEvent* event) const;
-    // Whether the window the keys are for, once the work has ended or the user turned to it, is closed.
-    bool windowGone() const;
-    // Whether the keys held go now: to the window made once it is active and its work has ended, to the window
-    // turned to once no wait is under way.
-    bool ready() const;
-    // The window the user turns to with the click or activation, or null.
-    QWidget* turnedTo(QObject* watched, const QEvent* event);
-    // The keys are the window's from now on.
-    void turnTo(QWidget* window);
-    // Names the window the keys held go to (null: none).
-    void sendTo(QWidget* window);
-    // Gives the keys held to the window, now active, and stops holding.
-    void deliver();
+    // Gives the keys held in order; false when their window went meanwhile.
+    bool giveHeldKeys();
+    // Gives the key to the window once what the keys before it posted has run, to the widget that has the window's
+    // keyboard now; false when the window went meanwhile.
+    bool giveKey(const Key& key);
+    void postGive();
     // Once the keys held are given: a key the X server still sends to another window of ours goes to this one.
     bool forward(QObject* watched, QEvent* event);
-    // Gives the key to the window once what the keys before it posted has run; false when the window has gone.
-    bool give(const Key& key);
-    void stop();
 
-    bool holding_ = false;
-    bool ended_ = false;
-    bool forwarding_ = false; // the keys held given: those still sent to other windows follow them
-    bool turned_ = false;     // window_ is the one the user turned to: deliverTo() names no other
-    bool promised_ = false;   // the window made was asked to take the keyboard before the turn, and may still get it
-    QPointer<QWidget> window_;
+    Phase phase_ = Phase::idle;
+    int depth_ = 0; // holds begun and not ended
+    std::optional<Turn> turn_;
     QPointer<QWidget> made_;   // the window made for the keys, once named
     QPointer<QWidget> active_; // the window of ours made active last
     std::vector<QPointer<QObject>> kept_;
