@@ -189,3 +189,28 @@ TEST(FilePanel, ASavePanelTakesATypedHomeFolderAsQtsPanelDoes)
     EXPECT_EQ(typedAndReturned(QStringLiteral("~/maps/plan")), "a folder");
     EXPECT_EQ(typedAndReturned(QStringLiteral("~/maps/other")), path(home + QStringLiteral("/maps/other")));
 }
+
+// A save panel suggests the name of a file of its folder, which Qt's panel picks in its list; the name is then
+// typed over while the field does not have the keyboard (the keys held during an open are given so): the panel
+// chooses the name typed, and asks nothing about the file Qt picked.
+TEST(FilePanel, ASavePanelTakesTheNameTypedNotTheFileItsListPickedBefore)
+{
+    QTemporaryDir maps;
+    writeFile(maps.filePath(QStringLiteral("plan.radovudo")));
+    FilePanel panel(nullptr, QStringLiteral("Save As"), maps.path(), QStringLiteral("Maps (*.radovudo)"),
+                    FilePanel::AcceptSave);
+    panel.selectFile(QStringLiteral("plan.radovudo"));
+    auto* list = panel.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(list && edit);
+    EXPECT_EVENTUALLY(list->selectionModel()->hasSelection());
+    ASSERT_FALSE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("other"));
+    ASSERT_EQ(edit->text(), QStringLiteral("other"));
+    test::NextBox asked(QMessageBox::No, [](QMessageBox* box) { ADD_FAILURE() << box->text().toStdString(); });
+    panel.accept();
+    EXPECT_FALSE(asked.seen()) << "asked whether to replace the file the list picked";
+    EXPECT_EQ(panel.result(), QDialog::Accepted);
+    EXPECT_EQ(panel.chosenPath(), maps.filePath(QStringLiteral("other")));
+}
