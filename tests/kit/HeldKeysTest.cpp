@@ -169,6 +169,26 @@ TEST_F(HeldKeysForAWindow, AHoldWhoseWindowClosedBeforeItHadTheKeyboardEndsAtThe
     EXPECT_EQ(front.text().toStdString(), "x");
 }
 
+// The user turned back to the window left, and the hold has ended; before its keys are given on the next turn of
+// the loop, another hold begins (the next open). It starts afresh: its window takes the keyboard, and the keys
+// typed go to it.
+TEST_F(HeldKeysForAWindow, ANewHoldStartsAfreshWhenTheLastHasEndedBeforeItsKeysWereGiven)
+{
+    QTest::mouseClick(&front, Qt::LeftButton);
+    HeldKeys::end();
+    HeldKeys::begin();
+    QLineEdit second;
+    HeldKeys::deliverTo(&second);
+    EXPECT_FALSE(HeldKeys::turnedAway()) << "the last hold's turn was taken for this one's";
+    second.show();
+    second.activateWindow();
+    QTest::keyClick(front.windowHandle(), 'x');
+    HeldKeys::end();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    EXPECT_EVENTUALLY_EQ(second.text().toStdString(), std::string("x"));
+    EXPECT_EQ(front.text().toStdString(), "");
+}
+
 namespace {
 
 // A field that, as the map's canvas does with Tab, posts the move of the keyboard to another field (the new
