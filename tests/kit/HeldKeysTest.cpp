@@ -189,6 +189,30 @@ TEST_F(HeldKeysForAWindow, ANewHoldStartsAfreshWhenTheLastHasEndedBeforeItsKeysW
     EXPECT_EQ(front.text().toStdString(), "");
 }
 
+// The window left for the one made (a file panel answered) is kept, hidden, while the keys are held: the keys the
+// X server sends it meanwhile go to the window made with the others. Once the hold is over, it goes.
+TEST_F(HeldKeysForAWindow, TheWindowLeftIsKeptWhileItsKeysAreHeld)
+{
+    auto* panel = new QLineEdit;
+    const QPointer<QLineEdit> left(panel);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const auto id = xcb_window_t(panel->winId());
+    panel->hide();
+    HeldKeys::keepWhileHolding(panel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(left) << "the window left went while the keys were held";
+    velquine::testing::XKeys().type(id, velquine::testing::XKeys::symbolsOf("ab"));
+    opened.activateWindow();
+    HeldKeys::end();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+    EXPECT_EVENTUALLY_EQ(opened.text().toStdString(), std::string("ab"));
+    // A key typed in the window made itself: the keys are the user's own from then on.
+    QTest::keyClick(opened.windowHandle(), 'c');
+    EXPECT_EVENTUALLY(!left) << "the window left stayed after the hold";
+    EXPECT_EQ(front.text().toStdString(), "");
+}
+
 namespace {
 
 // A field that, as the map's canvas does with Tab, posts the move of the keyboard to another field (the new
