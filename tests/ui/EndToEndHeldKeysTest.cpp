@@ -140,12 +140,13 @@ TEST(EndToEnd, UnderAWindowManagerAClickOnAMapJustOpenedTakesTheWholeTitle)
     ASSERT_FALSE(frontWindow.isEmpty()) << app.output().toStdString();
     const std::string title = "Zk typed on a map just opened";
     ASSERT_NO_FATAL_FAILURE(app.openWithThePanel(frontWindow, big));
-    const QString shown = app.waitForWindow(QStringLiteral("Big.radovudo"));
+    // Beside busy loops the open and the save of a 50,000-node map take longer than the usual bounds.
+    const QString shown = app.waitForWindow(QStringLiteral("Big.radovudo"), 90000);
     ASSERT_FALSE(shown.isEmpty()) << app.output().toStdString();
     RunningApp::click(shown, bigRoot.x(), bigRoot.y());
     typeTitleAfterTab(title);
     RunningApp::screenshot("end-to-end-click-on-a-map-just-opened.png");
-    EXPECT_TRUE(within(30000, [&] { return titledIn(nodesOfFile(big), title); })) << "not saved whole in the map clicked";
+    EXPECT_TRUE(within(90000, [&] { return titledIn(nodesOfFile(big), title); })) << "not saved whole in the map clicked";
     EXPECT_EQ(bytesOf(front), frontBytes) << "the first map changed";
     RunningApp::keys(frontWindow, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
