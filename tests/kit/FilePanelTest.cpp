@@ -77,7 +77,7 @@ TEST(FilePanel, ASavePanelAsksItselfWhetherToReplaceAFileAndNamesItAsItIs)
                         FilePanel::AcceptSave);
         panel.selectFile(name);
         panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, waitPatience));
         auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(edit);
         EXPECT_EQ(edit->text(), name);
@@ -120,7 +120,7 @@ TEST(FilePanel, TheMessagesQtsPanelShowsItselfNameAFileAsItIs)
         FilePanel panel(nullptr, QStringLiteral("Open"), names.maps.path(), QStringLiteral("Maps (*.radovudo)"),
                         FilePanel::AcceptOpen);
         panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, waitPatience));
         auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(edit);
 
@@ -166,7 +166,7 @@ TEST(FilePanel, ASavePanelTakesATypedHomeFolderAsQtsPanelDoes)
         FilePanel panel(nullptr, QStringLiteral("Save As"), shown.path(), QStringLiteral("Maps (*.radovudo)"),
                         FilePanel::AcceptSave);
         panel.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel, waitPatience));
         auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         edit->setFocus();
         edit->clear();

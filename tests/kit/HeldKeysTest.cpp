@@ -78,7 +78,7 @@ TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWin
     front.setWindowTitle(QStringLiteral("Front"));
     front.show();
     front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front, waitPatience));
 
     HeldKeys::begin();
     gone.type('a');
@@ -89,13 +89,13 @@ TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWin
     opened.show();
     opened.activateWindow();
     HeldKeys::end();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, waitPatience));
     EXPECT_EVENTUALLY(!HeldKeys::holding());
     // The keys held given, one the window system still sends to the window left follows them; once the user turns
     // to that window, the keys typed there are its own.
     QTest::keyClick(front.windowHandle(), 'b');
     front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front, waitPatience));
     QTest::keyClick(front.windowHandle(), 'c');
     EXPECT_EQ(front.text().toStdString(), "c");
     EXPECT_EQ(opened.text().toStdString(), "ab");
@@ -111,7 +111,7 @@ protected:
         VQ_REQUIRE_TOOL(QGuiApplication::platformName() == QStringLiteral("xcb"), "An X server");
         front.show();
         front.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&front, waitPatience));
         HeldKeys::begin();
         HeldKeys::deliverTo(&opened);
         opened.show();
@@ -129,7 +129,7 @@ TEST_F(HeldKeysForAWindow, AWindowShownAfterTheKeysWereGivenKeepsTheKeysTypedInI
 {
     opened.activateWindow();
     HeldKeys::end();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, waitPatience));
     EXPECT_EVENTUALLY(!HeldKeys::holding());
     QLineEdit panel;
     panel.show();
@@ -151,7 +151,7 @@ TEST_F(HeldKeysForAWindow, AWindowShownBeforeTheWindowMadeHasTheKeyboardEndsTheH
     EXPECT_FALSE(HeldKeys::holding());
     QTest::keyClick(panel.windowHandle(), 'p');
     opened.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, waitPatience));
     QTest::qWait(50);
     EXPECT_EQ(panel.text().toStdString(), "p");
     EXPECT_EQ(opened.text().toStdString(), "");
@@ -184,7 +184,7 @@ TEST_F(HeldKeysForAWindow, ANewHoldStartsAfreshWhenTheLastHasEndedBeforeItsKeysW
     second.activateWindow();
     QTest::keyClick(front.windowHandle(), 'x');
     HeldKeys::end();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second, waitPatience));
     EXPECT_EVENTUALLY_EQ(second.text().toStdString(), std::string("x"));
     EXPECT_EQ(front.text().toStdString(), "");
 }
@@ -196,7 +196,7 @@ TEST_F(HeldKeysForAWindow, TheWindowLeftIsKeptWhileItsKeysAreHeld)
     auto* panel = new QLineEdit;
     const QPointer<QLineEdit> left(panel);
     panel->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, waitPatience));
     const auto id = xcb_window_t(panel->winId());
     panel->hide();
     HeldKeys::keepWhileHolding(panel);
@@ -205,7 +205,7 @@ TEST_F(HeldKeysForAWindow, TheWindowLeftIsKeptWhileItsKeysAreHeld)
     velquine::testing::XKeys().type(id, velquine::testing::XKeys::symbolsOf("ab"));
     opened.activateWindow();
     HeldKeys::end();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, waitPatience));
     EXPECT_EVENTUALLY_EQ(opened.text().toStdString(), std::string("ab"));
     // A key typed in the window made itself: the keys are the user's own from then on.
     QTest::keyClick(opened.windowHandle(), 'c');
@@ -260,7 +260,7 @@ TEST(HeldKeys, AKeyFollowingTheKeysGivenFindsTheWorkOfTheKeyBeforeDone)
     QLineEdit front;
     front.show();
     front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front, waitPatience));
     QWidget made;
     auto* title = new QLineEdit(&made);
     auto* canvas = new TabMovesOnNextTurn(&made, title);
@@ -271,7 +271,7 @@ TEST(HeldKeys, AKeyFollowingTheKeysGivenFindsTheWorkOfTheKeyBeforeDone)
     made.show();
     made.activateWindow();
     HeldKeys::end();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&made));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&made, waitPatience));
     EXPECT_EVENTUALLY(!HeldKeys::holding());
     handedOverAtOnce(front.windowHandle(), {{Qt::Key_Tab, ""}, {Qt::Key_A, "a"}, {Qt::Key_B, "b"}});
     EXPECT_EQ(title->text().toStdString(), "ab");
@@ -303,7 +303,7 @@ bool shownActive(QWidget& window)
 {
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window, 20000);
+    return QTest::qWaitForWindowActive(&window, waitPatience);
 }
 
 // A left click in the window, through the display: the window manager sees it too. Returns once the program has it.
@@ -396,13 +396,13 @@ TEST(HeldKeys, UnderAWindowManagerAClickBeforeTheWindowMadeHasTheKeyboardKeepsTh
     HeldKeys::deliverTo(&made);
     made.setAttribute(Qt::WA_ShowWithoutActivating); // the window manager has not given it the keyboard yet
     made.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made, waitPatience));
     HeldKeys::end();
     clickOnTheDisplay(first);
     // Given the keyboard late, as a window manager may, it hands it back.
     made.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return made.isActiveWindow(); }, 20000)) << "never given the keyboard";
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&first, 20000)) << "the keyboard stayed with the window made";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&first, waitPatience)) << "the keyboard stayed with the window made";
     typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")});
     EXPECT_EVENTUALLY_EQ(first.typed(), "bc");
     EXPECT_EQ(made.typed(), "");
@@ -423,7 +423,7 @@ TEST(HeldKeys, UnderAWindowManagerAnotherWindowMadeActiveDuringTheWaitTakesTheKe
     duringAWait([&] {
         EXPECT_EQ(typedOnTheDisplay({QStringLiteral("a")}), std::vector<std::string>{"First"});
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromStdString(other.id())});
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&other, 20000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other, waitPatience));
         EXPECT_EQ(typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")}), std::vector<std::string>(2, "Other"));
     });
     TextWindow made("Made");

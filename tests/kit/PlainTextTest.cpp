@@ -94,7 +94,7 @@ template <typename Check>
 void shownAndChecked(QDialog& dialog, Check check)
 {
     dialog.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, waitPatience));
     check(dialog);
     dialog.reject();
 }
@@ -115,7 +115,7 @@ TEST(PlainText, EveryLabelOfQtsWindowsAndOursShowsItsTextAsItIsUnlessOursAskedFo
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Shown")));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitPatience));
     for (const QString& name : {test::namingPicture(folder.filePath(QStringLiteral("endless")), QStringLiteral("z")),
                                 test::namingPicture(picture, QStringLiteral("p"))}) {
         SCOPED_TRACE(name.toStdString());

@@ -3,6 +3,8 @@
 // Text from outside that holds markup, and checks that a window shows it as it is: every label showing it plain,
 // no picture in any text document under the window, and the picture file it names never opened.
 
+#include "support/Patience.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -124,7 +126,7 @@ public:
             if (!box || !box->isVisible())
                 return;
             poll_.stop();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box, waitPatience));
             check(box);
             seen_ = true;
             if (QAbstractButton* button = box->button(answer))

@@ -110,7 +110,7 @@ TEST(EndToEnd, UnderAWindowManagerAClickIntoAnotherMapDuringAnOpenTakesTheTitleT
         const QString opened = app.waitForWindow(QStringLiteral("Big.radovudo"), 90000);
         RunningApp::screenshot(("end-to-end-click-" + std::to_string(delay) + "-ms-into-an-open.png").c_str());
         ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
-        EXPECT_TRUE(within(30000, [&] { return titledIn(nodesOfFile(front), title); })) << "not saved whole in the map clicked";
+        EXPECT_TRUE(within(waitPatience, [&] { return titledIn(nodesOfFile(front), title); })) << "not saved whole in the map clicked";
         auto changed = titlesWithParentsOf(front);
         std::erase_if(changed, [&](const auto& node) { return node.first == title; });
         EXPECT_EQ(changed, frontTitles) << "another title of the first map changed";

@@ -88,7 +88,7 @@ TEST(QtDialogs, ThePrintDialogsQuestionsNameThePrintedFileAsItIsAndOpenNothingIt
         bool asked = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            EXPECT_TRUE(dialog && QTest::qWaitForWindowExposed(dialog)) << "no print dialog";
+            EXPECT_TRUE(dialog && QTest::qWaitForWindowExposed(dialog, waitPatience)) << "no print dialog";
             if (dialog) {
                 askEachQuestion(*dialog, name);
                 dialog->reject();
@@ -105,7 +105,7 @@ TEST(QtDialogs, ThePrintDialogsQuestionsNameThePrintedFileAsItIsAndOpenNothingIt
 TEST(QtDialogs, TheColourPanelShowsEveryLabelAsItIs)
 {
     ColorPanel::shared().orderFront(nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ColorPanel::shared().dialog()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ColorPanel::shared().dialog(), waitPatience));
     EXPECT_TRUE(test::everyLabelPlain(ColorPanel::shared().dialog()));
     ColorPanel::shared().close();
 }
