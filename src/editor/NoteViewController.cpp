@@ -22,6 +22,8 @@ NoteViewController::NoteViewController(const std::shared_ptr<VQDocument>& docume
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(noteView_);
     setMinimumHeight(120);
+    // Kept by the view's document through every text it is given; laying out a long note again costs.
+    noteView_->document()->setDefaultFont(Font::systemFont(noteFontSize).toQFont());
 
     connect(noteView_, &EditingTextView::textDidBeginEditing, this, [this] { isEditing_ = true; });
     connect(noteView_, &EditingTextView::textDidChange, this, &NoteViewController::textDidChange);
@@ -60,34 +62,13 @@ NoteViewController::SelectionMode NoteViewController::selectionMode() const
 
 bool NoteViewController::setTextKeepingTyping(std::string_view text)
 {
-    QFont font = Font::systemFont(noteFontSize).toQFont();
-    noteView_->setCurrentFont(font);
-    noteView_->document()->setDefaultFont(font);
-    const bool whole = noteView_->showKeptText(text);
-    noteView_->setAlignment(Qt::AlignLeft);
+    // The format of what is typed, which a text given to the view takes too.
+    noteView_->setCurrentFont(Font::systemFont(noteFontSize).toQFont());
     noteView_->setTextColor(palette().color(QPalette::Text));
+    const bool whole = noteView_->showKeptText(text);
     // Text shown from the model is not the user's typing.
     noteView_->document()->clearUndoRedoStacks();
     return whole;
-}
-
-void NoteViewController::clearNote()
-{
-    if (!isEditing_)
-        setTextKeepingTyping({});
-}
-
-void NoteViewController::showNodeNote(const Node& node)
-{
-    if (!isEditing_ && !node.note.empty())
-        setEditableLook(setTextKeepingTyping(node.note));
-}
-
-void NoteViewController::showDocumentNotes()
-{
-    auto document = document_.lock();
-    if (!isEditing_ && document)
-        setEditableLook(setTextKeepingTyping(document->project().notes));
 }
 
 void NoteViewController::setEditableLook(bool editable)
@@ -97,22 +78,23 @@ void NoteViewController::setEditableLook(bool editable)
     noteView_->viewport()->setBackgroundRole(editable ? QPalette::Base : QPalette::Window);
 }
 
+// Every change of the document comes here: the view is given the note only when it shows another text, so that
+// a note, which may be long, is laid out when it changes, not at every edit of the map.
 void NoteViewController::reloadNote()
 {
-    clearNote();
-    setEditableLook(true);
+    const auto document = document_.lock();
     const SelectionMode mode = selectionMode();
-    switch (mode.kind) {
-    case SelectionKind::node:
-        showNodeNote(*mode.node);
-        break;
-    case SelectionKind::document:
-        showDocumentNotes();
-        break;
-    case SelectionKind::multinodes:
-        setEditableLook(false);
-        break;
+    std::string_view note;
+    if (mode.kind == SelectionKind::node)
+        note = mode.node->note.str();
+    else if (document && mode.kind == SelectionKind::document)
+        note = document->project().notes;
+    bool editable = mode.kind != SelectionKind::multinodes;
+    if (!isEditing_) {
+        const bool whole = setTextKeepingTyping(note);
+        editable = editable && whole;
     }
+    setEditableLook(editable);
 }
 
 void NoteViewController::textDidChange()

@@ -39,9 +39,6 @@ public:
 
     SelectionMode selectionMode() const;
     void reloadNote();
-    void clearNote();
-    void showNodeNote(const Node& node);
-    void showDocumentNotes();
 
     static constexpr int noteFontSize = 16;
 

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextDocument>
 
 #include "platform/ShownText.h"
 
@@ -12,6 +13,10 @@ EditingTextView::EditingTextView(QWidget* parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
     connect(this, &QTextEdit::textChanged, this, &EditingTextView::contentsDidChange);
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (!settingKeptText_)
+            shownKeptText_.reset();
+    });
 }
 
 void EditingTextView::removeAllUndoActions()
@@ -26,8 +31,16 @@ bool EditingTextView::showKeptText(std::string_view text)
     setToolTip(whole ? QString()
                      : tr("This note is too long to edit. The map keeps it whole; this shows its first %L1 characters.")
                            .arg(shownNoteLimit - 1));
-    if (toPlainText() != shown)
-        setPlainText(shown);
+    // The text given last, or the user's own typing echoed back. (The document's text may differ from the text
+    // given in its line breaks and non-breaking spaces.)
+    if (shownKeptText_ != shown && toPlainText() == shown)
+        shownKeptText_ = shown;
+    if (shownKeptText_ == shown)
+        return whole;
+    settingKeptText_ = true;
+    setPlainText(shown);
+    settingKeptText_ = false;
+    shownKeptText_ = shown;
     return whole;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QTextEdit>
 
+#include <optional>
 #include <string_view>
 
 namespace velquine {
@@ -34,8 +35,8 @@ public:
     void removeAllUndoActions();
     // Shows a text the map keeps (a note), set by code: whole when it takes at most shownNoteLimit UTF-16 units,
     // else its beginning, cut with "…", and a tool tip that says so. Text the view shows already stays as it is,
-    // with its cursor and undo steps. Returns whether the text is shown whole: a view showing it cut must be read
-    // only, so that its text never becomes the kept one.
+    // with its cursor and undo steps, and is not laid out again. Returns whether the text is shown whole: a view
+    // showing it cut must be read only, so that its text never becomes the kept one.
     bool showKeptText(std::string_view text);
 
 signals:
@@ -58,6 +59,9 @@ private:
 
     int userEdits_ = 0;
     bool editing_ = false;
+    // The text showKeptText gave the view, while the view still shows it.
+    std::optional<QString> shownKeptText_;
+    bool settingKeptText_ = false;
 };
 
 } // namespace velquine

@@ -5,6 +5,7 @@
 #include "OpenedMapWindow.h"
 #include "UiTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -167,4 +168,41 @@ TEST(LongTitleWindow, AHugeNoteIsShownCutForReadingOnlyAndKeptWhole)
     opened.settle();
     EXPECT_FALSE(pane->noteView()->isReadOnly());
     EXPECT_TRUE(pane->noteView()->toolTip().isEmpty());
+}
+
+TEST(LongTitleWindow, ALongNoteIsLaidOutWhenItChangesNotAtEveryEditOfTheMap)
+{
+    // One run too long to wrap at word boundaries, and line breaks and spaces that the pane's own text holds otherwise.
+    const std::string note = std::string(3 * shownNoteLimit / 2, 'x') + "\r\nend\u00a0of it";
+    std::int64_t uid = 0;
+    test::OpenedMapWindow opened(mapWithTitle("Root", &uid, note));
+    auto* pane = opened.window->findChild<NoteViewController*>();
+    ASSERT_NE(pane, nullptr);
+    int layouts = 0;
+    QObject::connect(pane->noteView()->document()->documentLayout(), &QAbstractTextDocumentLayout::update, pane,
+                     [&layouts] { ++layouts; });
+    const auto selectedNote = [&] {
+        const VQProject& project = opened.document->project();
+        EXPECT_EQ(project.selectedNodeUIDs.size(), 1u);
+        return project.graph.node(project.selectedNodeUIDs.front())->note.str();
+    };
+
+    // The root and its child pasted, undone, done again and the copy duplicated: the note shown stays as it is.
+    for (const QString& command : {QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("&Undo"),
+                                   QStringLiteral("&Redo"), QStringLiteral("D&uplicate")}) {
+        opened.triggerMenuItem(command);
+        opened.settle();
+        EXPECT_EQ(selectedNote(), note) << command.toStdString();
+        EXPECT_EQ(layouts, 0) << command.toStdString();
+    }
+    EXPECT_EQ(opened.document->project().graph.count(), 6u);
+    EXPECT_TRUE(pane->noteView()->isReadOnly());
+
+    // Another note is laid out.
+    const Graph& graph = opened.document->project().graph;
+    opened.document->projectForLoading().setSelectedNodes({*graph.node(graph.node(uid)->childrenUIDs.front())});
+    opened.document->notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidChangeSelection(); });
+    opened.settle();
+    EXPECT_GT(layouts, 0);
+    EXPECT_TRUE(pane->noteView()->toPlainText().isEmpty());
 }
