@@ -180,7 +180,6 @@ void TitleEditingInteraction::prepareTitleEditor(const Node& shown)
     const Qt::Alignment alignment = editorAlignment(style.textAlignment);
     QTextOption option = nodeEditor_->document()->defaultTextOption();
     option.setAlignment(alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     nodeEditor_->document()->setDefaultTextOption(option);
     QTextCursor all(nodeEditor_->document());
     all.select(QTextCursor::Document);

@@ -3,7 +3,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 #include "platform/ShownText.h"
 
@@ -13,10 +16,52 @@ EditingTextView::EditingTextView(QWidget* parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
     connect(this, &QTextEdit::textChanged, this, &EditingTextView::contentsDidChange);
-    connect(document(), &QTextDocument::contentsChange, this, [this] {
+    // The document tells of a change before it lays the change out.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         if (!settingKeptText_)
             shownKeptText_.reset();
+        wrapForChange(position, removed, added);
     });
+}
+
+QTextOption::WrapMode EditingTextView::wrapFor(QStringView text)
+{
+    return hasUnbrokenRunOver(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// Every change of the text, set by code or made by the user, passes here before it is laid out: a text with a run
+// too long to wrap at word boundaries (longestRunWrappedAtWords) is wrapped anywhere instead. A text set whole is
+// wrapped by what it holds; within a text, a change that makes such a run switches the view to wrapping anywhere.
+void EditingTextView::wrapForChange(int position, int, int added)
+{
+    if (lineWrapMode() == NoWrap)
+        return;
+    const QTextDocument* text = document();
+    const int length = text->characterCount();
+    if (position == 0 && added >= length) {
+        wrapLines(wrapFor(text->toRawText()));
+        return;
+    }
+    if (added == 0 || text->defaultTextOption().wrapMode() == QTextOption::WrapAnywhere)
+        return;
+    // A run longer than the limit through the change reaches past the limit on one side of it at least.
+    const int reach = int(longestRunWrappedAtWords) + 1;
+    QTextCursor around(document());
+    around.setPosition(std::max(0, position - reach));
+    around.setPosition(std::min(length - 1, position + added + reach), QTextCursor::KeepAnchor);
+    if (hasUnbrokenRunOver(around.selectedText()))
+        wrapLines(QTextOption::WrapAnywhere);
+}
+
+void EditingTextView::wrapLines(QTextOption::WrapMode mode)
+{
+    // Kept by the view too, which sets the document's option again from it when its own wrapping changes.
+    setWordWrapMode(mode);
+    QTextOption option = document()->defaultTextOption();
+    if (option.wrapMode() == mode)
+        return;
+    option.setWrapMode(mode);
+    document()->setDefaultTextOption(option);
 }
 
 void EditingTextView::removeAllUndoActions()
@@ -37,6 +82,12 @@ bool EditingTextView::showKeptText(std::string_view text)
         shownKeptText_ = shown;
     if (shownKeptText_ == shown)
         return whole;
+    // Wrapped for the new text before it comes, so that it is laid out once.
+    if (const QTextOption::WrapMode wrap = wrapFor(shown);
+        lineWrapMode() != NoWrap && document()->defaultTextOption().wrapMode() != wrap) {
+        clear();
+        wrapLines(wrap);
+    }
     settingKeptText_ = true;
     setPlainText(shown);
     settingKeptText_ = false;

@@ -9,7 +9,9 @@
 //                        completer) or because its window lost activation;
 //   cancelOperation      when Escape is pressed; editing ends without textDidEndEditing.
 // Its own undo stack (QTextDocument's) holds the typing; removeAllUndoActions() empties it. It takes plain text
-// alone, typed, pasted or dropped.
+// alone, typed, pasted or dropped. However its text comes, it is laid out in time that grows with its length: a
+// run of text with no place a line may break, longer than longestRunWrappedAtWords, makes the view wrap its lines
+// anywhere, not at word boundaries (ShownText.h).
 
 #include <QTextEdit>
 
@@ -56,6 +58,9 @@ protected:
 
 private:
     void contentsDidChange();
+    static QTextOption::WrapMode wrapFor(QStringView text);
+    void wrapForChange(int position, int removed, int added);
+    void wrapLines(QTextOption::WrapMode mode);
 
     int userEdits_ = 0;
     bool editing_ = false;

@@ -51,6 +51,24 @@ bool isShownWhole(std::string_view text, std::size_t limit)
     return QString::fromUtf8(text.data(), qsizetype(text.size())).size() <= qsizetype(limit);
 }
 
+bool hasUnbrokenRunOver(QStringView text, std::size_t limit)
+{
+    if (std::size_t(text.size()) <= limit)
+        return false;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data(), text.size());
+    qsizetype last = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        // The white space that closes a run hangs past a line's end.
+        qsizetype end = at;
+        while (end > last && text[end - 1].isSpace())
+            --end;
+        if (std::size_t(end - last) > limit)
+            return true;
+        last = at;
+    }
+    return false;
+}
+
 std::string shownText(std::string_view text, std::size_t limit)
 {
     if (isShownWhole(text, limit))

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <QStringView>
+
 namespace velquine {
 
 // The most UTF-16 units of a text shown, laid out or measured.
@@ -23,5 +25,15 @@ bool isShownWhole(std::string_view text, std::size_t limit = shownTextLimit);
 // The text as shown: the text itself when shown whole, else its beginning, ending between two graphemes, followed
 // by "…", at most limit UTF-16 units in all (so itself shown whole). Reads little more of the text than it shows.
 std::string shownText(std::string_view text, std::size_t limit = shownTextLimit);
+
+// Qt wraps a text at word boundaries, breaking a word anywhere only when it is wider than a line, by measuring
+// for every line the whole run of text left before the next place a line may break: a run with no such place
+// takes time that grows with the square of its length, seconds for one of 100,000 characters. A view lays out a
+// text with a longer run than this breaking it anywhere, which takes time in proportion to its length. Shown
+// titles never hold a longer one.
+inline constexpr std::size_t longestRunWrappedAtWords = shownTextLimit;
+// Whether the text holds more than limit UTF-16 units in a row with no place a line may break (by the Unicode
+// line breaking rules, as Qt breaks lines), not counting the white space that closes the run.
+bool hasUnbrokenRunOver(QStringView text, std::size_t limit = longestRunWrappedAtWords);
 
 } // namespace velquine

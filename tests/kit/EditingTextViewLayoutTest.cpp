@@ -1,4 +1,6 @@
-// What a text view lays out: a kept text given again is not laid out again.
+// What a text view lays out: a kept text given again is not laid out again, and however a text comes (set by code,
+// pasted, typed), a run too long to wrap at word boundaries is never laid out so (Qt's word wrap costs the square of
+// such a run's length).
 
 #include "support/QtWait.h"
 #include "kit/EditingTextView.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTextDocument>
 
@@ -16,14 +20,20 @@ using namespace velquine;
 
 namespace {
 
-// Counts the layouts of the view's text.
+// Counts the layouts of the view's text, and those that wrapped a run longer than longestRunWrappedAtWords at word
+// boundaries.
 struct Layouts {
     explicit Layouts(EditingTextView& view)
     {
-        QObject::connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::update, &view,
-                         [this] { ++count; });
+        QObject::connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::update, &view, [this, &view] {
+            ++count;
+            const QTextDocument& text = *view.document();
+            if (text.defaultTextOption().wrapMode() != QTextOption::WrapAnywhere && hasUnbrokenRunOver(text.toRawText()))
+                ++longRunsAtWords;
+        });
     }
     int count = 0;
+    int longRunsAtWords = 0;
 };
 
 struct ShownView {
@@ -35,6 +45,7 @@ struct ShownView {
         view.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
     }
+    QTextOption::WrapMode wrap() const { return view.document()->defaultTextOption().wrapMode(); }
 };
 
 std::string repeated(const std::string& piece, std::size_t units)
@@ -53,7 +64,7 @@ TEST(EditingTextViewLayout, AKeptTextGivenAgainIsNotLaidOutAgain)
     Layouts layouts(shown.view);
     // Line breaks of every kind and non-breaking spaces, which the view's own text holds otherwise.
     for (const std::string& note : {std::string("Pack light.\r\nTake a map.\rAnd\u00a0a\u2029pen.\n"),
-                                    repeated("x", 3 * shownTextLimit) + "\r\nend",
+                                    repeated("x", 3 * longestRunWrappedAtWords) + "\r\nend",
                                     repeated("plan budget\u00a0review\r\n", 3 * shownNoteLimit)}) {
         shown.view.showKeptText(note);
         ASSERT_GT(layouts.count, 0);
@@ -73,4 +84,46 @@ TEST(EditingTextViewLayout, AKeptTextGivenAgainIsNotLaidOutAgain)
     shown.view.showKeptText("Pack light. Take a map.");
     EXPECT_EQ(layouts.count, 0);
     EXPECT_EQ(shown.view.textCursor().position(), cursor);
+}
+
+TEST(EditingTextViewLayout, ARunTooLongToWrapAtWordsIsWrappedAnywhereHoweverItComes)
+{
+    ShownView shown;
+    Layouts layouts(shown.view);
+    const std::size_t limit = longestRunWrappedAtWords;
+
+    // Given by code: a note of one run, cut or whole.
+    for (const std::string& run : {repeated("x", 3 * limit), repeated("x", 3 * shownNoteLimit)}) {
+        shown.view.showKeptText("short");
+        shown.view.showKeptText(run);
+        EXPECT_EQ(shown.wrap(), QTextOption::WrapAnywhere);
+    }
+    // Texts as long that a line may break often in, and a run of the limit, are wrapped at word boundaries again.
+    for (const std::string& text : {repeated("plan budget ", 3 * limit), repeated("\u4e2d\u6587", 3 * limit),
+                                    repeated("y", limit) + " end"}) {
+        shown.view.showKeptText(text);
+        EXPECT_EQ(shown.wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere) << text.substr(0, 12);
+    }
+
+    // Pasted into a short text, and then undone and done again.
+    shown.view.setPlainText(QStringLiteral("short "));
+    shown.view.setFocus();
+    EXPECT_EVENTUALLY(shown.view.hasFocus());
+    shown.view.moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QString(qsizetype(3 * limit), QLatin1Char('p')));
+    QTest::keyClick(&shown.view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(shown.wrap(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(shown.view.toPlainText().size(), qsizetype(3 * limit + 6));
+    QTest::keyClick(&shown.view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&shown.view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+
+    // Typed onto a run of the limit: one letter more.
+    shown.view.setPlainText(QString(qsizetype(limit), QLatin1Char('t')));
+    EXPECT_EQ(shown.wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    shown.view.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&shown.view, QStringLiteral("t"));
+    EXPECT_EQ(shown.wrap(), QTextOption::WrapAnywhere);
+
+    EXPECT_GT(layouts.count, 0);
+    EXPECT_EQ(layouts.longRunsAtWords, 0);
 }

@@ -78,3 +78,22 @@ TEST(ShownText, TheCutFallsBetweenTwoGraphemes)
     EXPECT_TRUE(endsWith(head, "e\u0301"));
     EXPECT_LE(units(shownMarked), qsizetype(shownTextLimit));
 }
+
+TEST(ShownText, ARunIsTooLongToWrapAtWordsPastTheLimitWithNoPlaceALineMayBreak)
+{
+    const qsizetype limit = qsizetype(longestRunWrappedAtWords);
+    const QString run(limit, QLatin1Char('x'));
+    // The white space that closes a run hangs past a line's end, so it is not part of the run.
+    EXPECT_FALSE(hasUnbrokenRunOver(run));
+    EXPECT_FALSE(hasUnbrokenRunOver(QStringLiteral("a few words ") + run + QStringLiteral("   \n  and more")));
+    EXPECT_TRUE(hasUnbrokenRunOver(run + QLatin1Char('x')));
+    EXPECT_TRUE(hasUnbrokenRunOver(QStringLiteral("a few words ") + run + QStringLiteral("y end")));
+    // A non-breaking space joins; a line break, a hyphen and ideographs (between any two) part.
+    EXPECT_TRUE(hasUnbrokenRunOver(run.left(limit / 2) + QChar(0x00a0) + run.left(limit / 2)));
+    EXPECT_FALSE(hasUnbrokenRunOver(run.left(limit / 2) + QLatin1Char('\n') + run));
+    EXPECT_FALSE(hasUnbrokenRunOver(run.left(limit / 2) + QLatin1Char('-') + run));
+    EXPECT_FALSE(hasUnbrokenRunOver(QString(3 * limit, QChar(0x4e2d))));
+    // The limit may be given.
+    EXPECT_TRUE(hasUnbrokenRunOver(QStringLiteral("abcdef ghi"), 5));
+    EXPECT_FALSE(hasUnbrokenRunOver(QStringLiteral("abcde fghi"), 5));
+}
