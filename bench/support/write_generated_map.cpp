@@ -6,6 +6,11 @@
 //   write_generated_map pictures PATH FILE   a root and 20 children, each with the picture FILE holds
 //   write_generated_map title CHARACTERS PATH   the map of 11 nodes whose root's title is CHARACTERS characters
 //                                       of words and blanks, as a stranger's file may hold
+//   write_generated_map texts KIND NODES TITLE NOTE SECOND PATH   a map of NODES nodes whose root's title has TITLE
+//                                       characters, its note NOTE and the second node's title SECOND, of the kind
+//                                       of text: words (and blanks), letters (no blank at all), lines (words, a line
+//                                       break every 40 characters) or ideographs (no blank); every node sized to
+//                                       its title and the map laid out, as the editor saves it
 #include "document/DocumentFactory.h"
 #include "document/DocumentLayout.h"
 #include "document/VQDocument.h"
@@ -68,14 +73,64 @@ velquine::VQProject mapWithLongTitle(std::size_t characters)
     return project;
 }
 
+// Text of the kind (see the usage above) and length in characters, made of the generated map's words.
+std::string textOf(const std::string& kind, std::size_t characters, const velquine::Graph& graph)
+{
+    std::string words;
+    for (const velquine::Node& node : graph.storedNodes())
+        words += node.title.str() + ' ';
+    std::string text;
+    text.reserve(kind == "ideographs" ? 3 * characters : characters);
+    for (std::size_t i = 0; i < characters; ++i) {
+        const char c = words[i % words.size()];
+        if (kind == "letters")
+            text += char('a' + i % 26);
+        else if (kind == "lines" && i % 40 == 39)
+            text += '\n';
+        else if (kind == "ideographs")
+            text += std::string{char(0xE4), char(0xB8 + i % 4), char(0x80 + i % 64)}; // U+4E00 onwards
+        else
+            text += c;
+    }
+    return text;
+}
+
+// The generated map of the given nodes with long texts in its first two.
+std::shared_ptr<velquine::VQDocument> mapWithLongTexts(const std::string& kind, int nodes, std::size_t title,
+                                                       std::size_t note, std::size_t second)
+{
+    using namespace velquine;
+    const std::shared_ptr<VQDocument> document = std::make_shared<VQDocument>();
+    document->projectForLoading() = generatedWideTree(nodes);
+    std::vector<Node> sized;
+    for (Node node : document->project().graph.allNodes()) {
+        if (node.uid == 1) {
+            node.title = textOf(kind, title, document->project().graph);
+            node.note = textOf(kind, note, document->project().graph);
+        } else if (node.uid == 2) {
+            node.title = textOf(kind, second, document->project().graph);
+        }
+        sized.push_back(autosizeNode(node, autosizeKeepCenter));
+    }
+    document->beginEditingSession("Long texts");
+    document->updateNodes(sized, NodeUpdateOperation::size, false);
+    DocumentLayout(*document).autoLayoutGraph(true);
+    document->commitEditingSession();
+    return document;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool pictures = (argc == 3 || argc == 4) && std::strcmp(argv[1], "pictures") == 0;
     const bool longTitle = argc == 4 && std::strcmp(argv[1], "title") == 0 && std::atol(argv[2]) > 0;
-    if (!pictures && !longTitle && (argc != 3 || std::atoi(argv[1]) < 1)) {
-        std::fprintf(stderr, "usage: %s NODES PATH | pictures PATH [FILE] | title CHARACTERS PATH\n", argv[0]);
+    const bool longTexts = argc == 8 && std::strcmp(argv[1], "texts") == 0 && std::atoi(argv[3]) >= 2;
+    if (!pictures && !longTitle && !longTexts && (argc != 3 || std::atoi(argv[1]) < 1)) {
+        std::fprintf(stderr,
+                     "usage: %s NODES PATH | pictures PATH [FILE] | title CHARACTERS PATH"
+                     " | texts KIND NODES TITLE NOTE SECOND PATH\n",
+                     argv[0]);
         return 2;
     }
     velquine::keepLargeBlocksInHeap();
@@ -94,6 +149,10 @@ int main(int argc, char** argv)
         document = std::make_shared<velquine::VQDocument>();
         document->projectForLoading() = mapWithLongTitle(std::size_t(std::atol(argv[2])));
         argv[2] = argv[3];
+    } else if (longTexts) {
+        const auto count = [&](int i) { return std::size_t(std::max(0L, std::atol(argv[i]))); };
+        document = mapWithLongTexts(argv[2], std::atoi(argv[3]), count(4), count(5), count(6));
+        argv[2] = argv[7];
     } else if (pictures) {
         document = mapOfPictures(velquine::testing::ordinaryPictures(), true);
     } else {
