@@ -54,7 +54,7 @@ void tellTitleTooLong(QWidget* window)
                    .messageText = QObject::tr("This title is too long to edit."),
                    .informativeText = QObject::tr("It has more than %L1 characters. The map keeps it whole and "
                                                   "shows its beginning; typing a new title replaces it.")
-                                          .arg(shownTextLimit)}
+                                          .arg(ShownText::limit(ShownText::Kind::title))}
                 .showOver(window);
     });
 }
@@ -202,7 +202,7 @@ void TitleEditingInteraction::beginEditingTitle(NodeLayer& startLayer, bool comm
     const std::int64_t uid = startLayer.node().uid;
     // The editor lays its text out whole, and what it holds becomes the title: a title longer than the window
     // shows is never opened in it, so that its unseen end is neither laid out nor lost.
-    if (!isShownWhole(initialText ? *initialText : startLayer.node().title)) {
+    if (!(initialText ? ShownText(*initialText, ShownText::Kind::title) : startLayer.node().shownTitle()).isWhole()) {
         VQ_LOG("beginEditingTitle", "the title of node " + std::to_string(uid) + " is too long to edit");
         tellTitleTooLong(view_.window());
         return;

@@ -112,7 +112,7 @@ std::unique_ptr<TextsMeasuredAhead> measureTitlesAhead(const VQProject& project,
             const std::optional<std::size_t> parent = index.firstPositionOf(*node.parentUID);
             type = parent && !nodes[*parent].parentUID ? NodeType::main : NodeType::sub;
         }
-        ahead->add(autosizeMeasuredText(node.title), VQProject::levelStyle(values, type).font);
+        ahead->add(autosizeMeasuredText(node.shownTitle()), VQProject::levelStyle(values, type).font);
     }
     ahead->start();
     return ahead;

@@ -6,7 +6,6 @@
 #include "editor/GraphViewController.h"
 #include "kit/CommandTable.h"
 #include "platform/FontManager.h"
-#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -17,9 +16,9 @@ std::string plainTitle(Command command)
     return commandPlainTitle(command).toStdString();
 }
 
-std::string layoutTitle(bool only, const std::string& title)
+std::string layoutTitle(bool only, const Node& node)
 {
-    return std::string(only ? "Layout only \"" : "Layout \"") + shownText(title) + "\" and Children";
+    return std::string(only ? "Layout only \"" : "Layout \"") + node.shownTitle().text() + "\" and Children";
 }
 
 // On when every selected node has the variant, off when none has, mixed otherwise (and for no nodes).
@@ -86,12 +85,12 @@ bool GraphViewController::validateBySelection(ActionItem& item, VQDocument& docu
         Node root = graph.rootAncestor(first);
         if (command == Command::autoLayoutSelectedNode) {
             item.hidden = root.uid == first.uid;
-            item.title = layoutTitle(false, root.title);
+            item.title = layoutTitle(false, root);
         } else if (root.uid == first.uid) {
-            item.title = layoutTitle(false, first.title);
+            item.title = layoutTitle(false, first);
         } else {
             auto parent = graph.parent(first);
-            item.title = layoutTitle(true, first.childrenUIDs.empty() && parent ? parent->title : first.title);
+            item.title = layoutTitle(true, first.childrenUIDs.empty() && parent ? *parent : first);
         }
         return true;
     }

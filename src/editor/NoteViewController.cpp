@@ -6,7 +6,6 @@
 #include "document/VQDocument.h"
 #include "kit/EditingTextView.h"
 #include "platform/Font.h"
-#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -60,15 +59,25 @@ NoteViewController::SelectionMode NoteViewController::selectionMode() const
     return {SelectionKind::multinodes, std::nullopt};
 }
 
-bool NoteViewController::setTextKeepingTyping(std::string_view text)
+bool NoteViewController::setTextKeepingTyping(const ShownText& note)
 {
     // The format of what is typed, which a text given to the view takes too.
     noteView_->setCurrentFont(Font::systemFont(noteFontSize).toQFont());
     noteView_->setTextColor(palette().color(QPalette::Text));
-    const bool whole = noteView_->showKeptText(text);
+    const bool whole = noteView_->showKeptText(note);
     // Text shown from the model is not the user's typing.
     noteView_->document()->clearUndoRedoStacks();
     return whole;
+}
+
+ShownText NoteViewController::shownNote(const SelectionMode& mode) const
+{
+    if (mode.kind == SelectionKind::node)
+        return mode.node->shownNote();
+    const auto document = document_.lock();
+    if (document && mode.kind == SelectionKind::document)
+        return ShownText(document->project().notes, ShownText::Kind::note);
+    return ShownText({}, ShownText::Kind::note);
 }
 
 void NoteViewController::setEditableLook(bool editable)
@@ -82,16 +91,10 @@ void NoteViewController::setEditableLook(bool editable)
 // a note, which may be long, is laid out when it changes, not at every edit of the map.
 void NoteViewController::reloadNote()
 {
-    const auto document = document_.lock();
     const SelectionMode mode = selectionMode();
-    std::string_view note;
-    if (mode.kind == SelectionKind::node)
-        note = mode.node->note.str();
-    else if (document && mode.kind == SelectionKind::document)
-        note = document->project().notes;
     bool editable = mode.kind != SelectionKind::multinodes;
     if (!isEditing_) {
-        const bool whole = setTextKeepingTyping(note);
+        const bool whole = setTextKeepingTyping(shownNote(mode));
         editable = editable && whole;
     }
     setEditableLook(editable);
@@ -105,8 +108,7 @@ void NoteViewController::textDidChange()
     const SelectionMode mode = selectionMode();
     const std::string text = noteView_->toPlainText().toStdString();
     // A note shown cut (read only) is never replaced by what the pane shows.
-    const std::string& kept = mode.kind == SelectionKind::node ? mode.node->note.str() : document->project().notes;
-    if (!isShownWhole(kept, shownNoteLimit))
+    if (!shownNote(mode).isWhole())
         return;
     if (mode.kind == SelectionKind::node) {
         if (!document->isInEditingSession())

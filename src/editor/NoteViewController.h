@@ -47,7 +47,9 @@ private:
     void textDidEndEditing();
     void cancelOperation();
     // Shows the text as the model's, not the user's typing; whether it is shown whole (else the pane is read only).
-    bool setTextKeepingTyping(std::string_view text);
+    bool setTextKeepingTyping(const ShownText& note);
+    // What the pane shows of the note the selection gives (none for several nodes).
+    ShownText shownNote(const SelectionMode& mode) const;
     void setEditableLook(bool editable);
 
     std::weak_ptr<VQDocument> document_;

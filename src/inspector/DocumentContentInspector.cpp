@@ -82,7 +82,7 @@ void DocumentContentInspector::syncNotes()
     if (isEditing_ || !doc)
         return;
     // Notes too long to show whole are shown cut, and read only: the view's text never becomes the notes then.
-    noteView_->setReadOnly(!noteView_->showKeptText(doc->project().notes));
+    noteView_->setReadOnly(!noteView_->showKeptText(ShownText(doc->project().notes, ShownText::Kind::note)));
 }
 
 void DocumentContentInspector::changeTitle()
@@ -99,12 +99,12 @@ void DocumentContentInspector::changeAuthor()
 void DocumentContentInspector::showField(QLineEdit* field, const std::string& stored)
 {
     // A text longer than the window shows is shown cut and read only, and never stored back (storeField).
-    const bool whole = isShownWhole(stored);
-    field->setText(QString::fromStdString(shownText(stored)));
-    field->setReadOnly(!whole);
-    field->setToolTip(whole ? QString()
-                            : tr("This text is too long to edit. The map keeps it whole; this shows its first %L1 "
-                                 "characters.").arg(shownTextLimit - 1));
+    const ShownText shown(stored, ShownText::Kind::title);
+    field->setText(shown.qstring());
+    field->setReadOnly(!shown.isWhole());
+    field->setToolTip(shown.isWhole() ? QString()
+                                      : tr("This text is too long to edit. The map keeps it whole; this shows its "
+                                           "first %L1 characters.").arg(shown.charactersWhenCut()));
 }
 
 void DocumentContentInspector::storeField(QLineEdit* field, std::string_view function, std::string VQProject::*stored,
@@ -114,7 +114,7 @@ void DocumentContentInspector::storeField(QLineEdit* field, std::string_view fun
     if (!doc)
         return;
     const std::string text = field->text().toStdString();
-    if (text == doc->project().*stored || !isShownWhole(doc->project().*stored))
+    if (text == doc->project().*stored || !ShownText::showsWhole(doc->project().*stored, ShownText::Kind::title))
         return;
     doc->beginEditingSession(label);
     ((*doc).*store)(text);
@@ -132,7 +132,7 @@ void DocumentContentInspector::textDidChange()
     const auto doc = documentOrLog("textDidChange(_:)");
     if (!doc)
         return;
-    if (!isShownWhole(doc->project().notes, shownNoteLimit))
+    if (!ShownText::showsWhole(doc->project().notes, ShownText::Kind::note))
         return;
     notesSession_.willChange(*doc, "Change Document Notes");
     doc->updateProjectNotes(noteView_->toPlainText().toStdString());

@@ -54,7 +54,7 @@ protected:
 private:
     void syncTitle();
     void syncNotes();
-    // The stored text in the field as shown (shownText), read only when cut.
+    // The stored text in the field as shown (ShownText), read only when cut.
     void showField(QLineEdit* field, const std::string& stored);
     // A confirmed field: when its text differs from the stored one, stores it as one step labelled label; a stored
     // text the field shows cut stays as it is.

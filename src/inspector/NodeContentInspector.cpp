@@ -25,7 +25,6 @@
 #include "kit/OpenPanel.h"
 #include "layout/NodeSizing.h"
 #include "platform/Log.h"
-#include "platform/ShownText.h"
 #include "platform/UrlOpener.h"
 
 namespace velquine {
@@ -199,7 +198,7 @@ void NodeContentInspector::sync()
         linkView_->setText(QString::fromStdString(node->url));
     if (!isEditing_) {
         // A note too long to show whole is shown cut, and read only (enableFields).
-        noteView_->showKeptText(node->note);
+        noteView_->showKeptText(node->shownNote());
         imageWell_->setImage(node->image());
         imageWell_->setNotShownText(pictureNotShownText(*node));
     }
@@ -208,19 +207,12 @@ void NodeContentInspector::sync()
 void NodeContentInspector::syncTitle(const Node& node)
 {
     // A title longer than the window shows is shown cut, and read only (enableFields): the field's text never
-    // becomes the title then.
-    const QString title = QString::fromStdString(shownText(node.title));
-    titleView_->setToolTip(isShownWhole(node.title)
-                               ? QString()
-                               : tr("This title is too long to edit. The map keeps it whole; this shows its "
-                                    "first %L1 characters.").arg(shownTextLimit - 1));
-    // The text the view shows already (the user's own typing, echoed back) keeps its cursor and undo steps.
-    if (titleView_->toPlainText() == title)
-        return;
+    // becomes the title then. The text the view shows already (the user's own typing, echoed back) keeps its cursor
+    // and undo steps.
     const QTextCursor before = titleView_->textCursor();
     const int anchor = before.anchor();
     const int position = before.position();
-    titleView_->setPlainText(title);
+    titleView_->showKeptText(node.shownTitle());
     if (!isEditing_)
         return;
     // The remembered selection may lie beyond the end of the new, shorter text.
@@ -257,12 +249,12 @@ void NodeContentInspector::enableFields()
     if (!doc || nodeTitleEditorOpen_)
         return;
     const std::optional<Node> node = selectedNode();
-    setTextViewEditable(titleView_, !node || isShownWhole(node->title));
+    setTextViewEditable(titleView_, !node || node->shownTitle().isWhole());
     linkView_->setEnabled(true);
     // Clear and Remove only where there is a link or a picture, shown or not (Clear also while a link is typed).
     clearLinkButton_->setEnabled(node && !node->url.empty());
     linkButton_->setEnabled(node && !node->url.empty());
-    setTextViewEditable(noteView_, !node || isShownWhole(node->note, shownNoteLimit));
+    setTextViewEditable(noteView_, !node || node->shownNote().isWhole());
     imageClearButton_->setEnabled(node && node->picture());
     imageBrowseButton_->setEnabled(true);
     imageWell_->setEnabled(true);
@@ -455,13 +447,13 @@ void NodeContentInspector::textDidChange(EditingTextView* view)
     if (!node)
         return;
     if (view == titleView_) {
-        if (!isShownWhole(node->title))
+        if (!node->shownTitle().isWhole())
             return;
         typing_.willChange(*doc, "Change Label");
         node->title = titleView_->toPlainText().toStdString();
         doc->updateNodes({autosizeNode(*node, autosizeKeepCenter)}, NodeUpdateOperation::title, true);
     } else if (view == noteView_) {
-        if (!isShownWhole(node->note, shownNoteLimit))
+        if (!node->shownNote().isWhole())
             return;
         typing_.willChange(*doc, "Change Note");
         node->note = noteView_->toPlainText().toStdString();
@@ -482,7 +474,7 @@ void NodeContentInspector::textDidEndEditing(EditingTextView* view)
         // The final title is written inside the typing's session, so it is undone with it.
         typing_.willChange(*doc, "Change Label");
         // A title that typing made longer than the field shows stays as it was typed: the field shows it cut.
-        if (isShownWhole(node->title))
+        if (node->shownTitle().isWhole())
             node->title = titleView_->toPlainText().toStdString();
         doc->updateNodes({autosizeNode(*node, autosizeKeepCenter)}, NodeUpdateOperation::size, false);
         DocumentLayout(*doc).autolayoutSelectedNodes(false);

@@ -125,11 +125,11 @@ std::string ObjectInfoInspector::informationText(const Graph& graph, const Node&
     std::vector<std::string> childTitles;
     std::size_t listed = 0;
     for (const std::int64_t uid : node.childrenUIDs) {
-        if (listed > 4 * shownTextLimit)
+        if (listed > 4 * ShownText::limit(ShownText::Kind::title))
             break;
         // A damaged file may name a child that is not there: it is left out rather than trusted.
         if (const Node* child = graph.findNode(uid)) {
-            childTitles.push_back(shownText(child->title));
+            childTitles.push_back(child->shownTitle().text());
             listed += childTitles.back().size() + 4;
         }
     }
@@ -137,13 +137,13 @@ std::string ObjectInfoInspector::informationText(const Graph& graph, const Node&
 
     StringBuilder text;
     // Each line is shown unwrapped in one piece: titles as shown, and the children's list cut as one title is.
-    text.append("Node: ").appendLine(shownText(node.title));
+    text.append("Node: ").appendLine(node.shownTitle().text());
     text.append("ID: ").appendLine(std::to_string(node.uid));
     text.append("Type: ").appendLine(typeName(graph.nodeType(node)));
     text.append("Position: ").appendLine(formatPair(node.center.x, node.center.y));
     text.append("Size: ").appendLine(formatPair(node.size.width, node.size.height));
-    text.append("Parent: ").appendLine(parent ? shownText(parent->title) : std::string("None"));
-    text.append("Children: ").appendLine(shownText(quotedList(childTitles)));
+    text.append("Parent: ").appendLine(parent ? parent->shownTitle().text() : std::string("None"));
+    text.append("Children: ").appendLine(ShownText(quotedList(childTitles), ShownText::Kind::title).text());
     text.append("Created: ").appendLine(formatTimestamp(node.createdTimestamp, locale));
     text.append("Modified: ").appendLine(formatTimestamp(node.modifiedTimestamp, locale));
     text.append("H-Affinity: ").appendLine(CaseNames<HorizontalAffinity>::names[static_cast<int>(node.horizontalAffinity)]);

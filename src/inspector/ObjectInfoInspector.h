@@ -31,8 +31,8 @@ public:
     void sync();
 
     // The eleven lines shown for the node, each ending in a line feed; times in the locale's short date and
-    // a time with seconds, in the local time zone. The titles are shown as the window shows them (shownText), and
-    // so is the children's list: a line stays as short as a long ordinary title.
+    // a time with seconds, in the local time zone. The titles are shown as the window shows them
+    // (Node::shownTitle), and so is the children's list: a line stays as short as a long ordinary title.
     static std::string informationText(const Graph& graph, const Node& node, const QLocale& locale = QLocale());
     // The list form of the children's titles: ["A", "B \"quoted\""].
     static std::string quotedList(const std::vector<std::string>& texts);

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include "platform/ShownText.h"
-
 namespace velquine {
 
 EditingTextView::EditingTextView(QWidget* parent) : QTextEdit(parent)
@@ -69,13 +67,28 @@ void EditingTextView::removeAllUndoActions()
     document()->clearUndoRedoStacks();
 }
 
-bool EditingTextView::showKeptText(std::string_view text)
+namespace {
+
+// What a view tells of a text shown cut (none for one shown whole).
+QString cutNotice(const ShownText& shown)
 {
-    const bool whole = isShownWhole(text, shownNoteLimit);
-    const QString shown = QString::fromStdString(shownText(text, shownNoteLimit));
-    setToolTip(whole ? QString()
-                     : tr("This note is too long to edit. The map keeps it whole; this shows its first %L1 characters.")
-                           .arg(shownNoteLimit - 1));
+    if (shown.isWhole())
+        return {};
+    const QString notice = shown.kind() == ShownText::Kind::note
+        ? EditingTextView::tr("This note is too long to edit. The map keeps it whole; this shows its first %L1 "
+                              "characters.")
+        : EditingTextView::tr("This title is too long to edit. The map keeps it whole; this shows its first %L1 "
+                              "characters.");
+    return notice.arg(shown.charactersWhenCut());
+}
+
+} // namespace
+
+bool EditingTextView::showKeptText(const ShownText& kept)
+{
+    const bool whole = kept.isWhole();
+    const QString shown = kept.qstring();
+    setToolTip(cutNotice(kept));
     // The text given last, or the user's own typing echoed back. (The document's text may differ from the text
     // given in its line breaks and non-breaking spaces.)
     if (shownKeptText_ != shown && toPlainText() == shown)

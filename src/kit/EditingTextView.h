@@ -16,7 +16,8 @@
 #include <QTextEdit>
 
 #include <optional>
-#include <string_view>
+
+#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -35,11 +36,11 @@ public:
         --userEdits_;
     }
     void removeAllUndoActions();
-    // Shows a text the map keeps (a note), set by code: whole when it takes at most shownNoteLimit UTF-16 units,
-    // else its beginning, cut with "…", and a tool tip that says so. Text the view shows already stays as it is,
-    // with its cursor and undo steps, and is not laid out again. Returns whether the text is shown whole: a view
-    // showing it cut must be read only, so that its text never becomes the kept one.
-    bool showKeptText(std::string_view text);
+    // Shows what is shown of a text the map keeps, set by code, with a tool tip that says so when it is cut (the
+    // view's only tool tip). Text the view shows already stays as it is, with its cursor and undo steps, and is not
+    // laid out again. Returns whether the text is shown whole: a view showing it cut must be read only, so that its
+    // text never becomes the kept one.
+    bool showKeptText(const ShownText& shown);
 
 signals:
     void textDidBeginEditing();

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "layout/TextUtilities.h"
-#include "platform/ShownText.h"
 #include "platform/TextMeasurement.h"
 #include "platform/TextsMeasuredAhead.h"
 
@@ -297,23 +296,23 @@ Size shortTitleSize(const Node& node, const std::string& measured, const Attribu
 
 AttributedString attributedShownTitle(const Node& node)
 {
-    if (isShownWhole(node.title))
+    if (ShownText::showsWhole(node.title, ShownText::Kind::title))
         return node.attributedTitle();
     // The attributes come from the style alone: a template node (identifier -1) with the style and the shown text.
     Node shown(-1, std::nullopt, node.style);
-    shown.title = shownText(node.title);
+    shown.title = node.shownTitle().text();
     return shown.attributedTitle();
 }
 
 Size measureTitle(const Node& node)
 {
-    return measureTitle(node, shownText(node.title), summarize(attributedShownTitle(node), node.size.width),
+    return measureTitle(node, node.shownTitle().text(), summarize(attributedShownTitle(node), node.size.width),
                         std::nullopt);
 }
 
-std::string autosizeMeasuredText(const std::string& title)
+std::string autosizeMeasuredText(const ShownText& title)
 {
-    std::string shown = shownText(title);
+    const std::string& shown = title.text();
     if (shown.empty())
         return " ";
     return endsWithLineBreak(shown) ? shown + "-" : shown;
@@ -325,7 +324,7 @@ Node autosizeNode(Node node, std::uint8_t options, const TextsMeasuredAhead* tit
     const Point oldCenter = node.center;
 
     // Sized to the title as shown: a title cut for showing is measured as the window draws it.
-    const std::string shown = shownText(node.title);
+    const std::string shown = node.shownTitle().text();
     const std::string measured = shown.empty() ? std::string(" ") : shown;
     const AttributedString text = inFontOf(node, measured);
 

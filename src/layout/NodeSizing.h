@@ -37,17 +37,17 @@ inline constexpr double autosizeChildFallbackHeight = 38.0;
 // changes. Titles laid out ahead, when given, answer the title's first walk, at autosizeMaxTextWidth.
 Node autosizeNode(Node node, std::uint8_t options = autosizeKeepCenter,
                   const TextsMeasuredAhead* titlesAhead = nullptr);
-// The text autosizeNode lays out first, at autosizeMaxTextWidth in the title's font: the title (a blank when
-// empty), with "-" after a closing line break.
-std::string autosizeMeasuredText(const std::string& title);
+// The text autosizeNode lays out first, at autosizeMaxTextWidth in the title's font: the title as shown (a blank
+// when empty), with "-" after a closing line break.
+std::string autosizeMeasuredText(const ShownText& title);
 // After a change of the node's font (family, bold, italic): the node sized to its title around its centre
 // when its size follows its title (autoSize), else the node as it is, its size set by hand.
 Node autosizeNodeAfterFontChange(const Node& node);
 // autosizeNode of each node, in order, whatever their autoSize flags say.
 std::vector<Node> autosizeNodes(const std::vector<Node>& nodes, std::uint8_t options = autosizeKeepCenter);
 
-// The node's attributedTitle of its title as the window shows it (shownText): what node sizing measures and the
-// canvas draws. A title of millions of characters so costs what a long ordinary one costs.
+// The node's attributedTitle of its title as the window shows it (Node::shownTitle): what node sizing measures and
+// the canvas draws. A title of millions of characters so costs what a long ordinary one costs.
 AttributedString attributedShownTitle(const Node& node);
 
 // The size the title needs at the node's current width: a text-block height of the tallest line times the

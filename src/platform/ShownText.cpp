@@ -41,14 +41,40 @@ std::size_t bytesForUnits(std::string_view text, std::size_t units)
 
 } // namespace
 
-bool isShownWhole(std::string_view text, std::size_t limit)
+bool ShownText::showsWhole(std::string_view kept, Kind kind)
 {
+    const std::size_t most = limit(kind);
     // A UTF-16 unit takes one to three bytes of UTF-8 (two units four).
-    if (text.size() <= limit)
+    if (kept.size() <= most)
         return true;
-    if (text.size() > 3 * limit)
+    if (kept.size() > 3 * most)
         return false;
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).size() <= qsizetype(limit);
+    return QString::fromUtf8(kept.data(), qsizetype(kept.size())).size() <= qsizetype(most);
+}
+
+ShownText::ShownText(std::string_view kept, Kind kind) : kind_(kind), whole_(showsWhole(kept, kind))
+{
+    if (whole_) {
+        text_ = std::string(kept);
+        return;
+    }
+    const std::size_t most = limit(kind);
+    // A few characters past the limit tell whether the limit falls inside a grapheme.
+    const std::string_view head = kept.substr(0, bytesForUnits(kept, most + 16));
+    const QString units = QString::fromUtf8(head.data(), qsizetype(head.size()));
+    // One unit is left for the ellipsis, so that a shown text is shown whole.
+    qsizetype cut = std::min(units.size(), qsizetype(most - 1));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, units);
+    graphemes.setPosition(cut);
+    if (!graphemes.isAtBoundary()) {
+        const qsizetype previous = graphemes.toPreviousBoundary();
+        if (previous > 0)
+            cut = previous;
+    }
+    // Never between the two halves of a surrogate pair.
+    if (cut > 0 && units.at(cut - 1).isHighSurrogate())
+        --cut;
+    text_ = units.left(cut).toStdString() + "\u2026";
 }
 
 bool hasUnbrokenRunOver(QStringView text, std::size_t limit)
@@ -67,28 +93,6 @@ bool hasUnbrokenRunOver(QStringView text, std::size_t limit)
         last = at;
     }
     return false;
-}
-
-std::string shownText(std::string_view text, std::size_t limit)
-{
-    if (isShownWhole(text, limit))
-        return std::string(text);
-    // A few characters past the limit tell whether the limit falls inside a grapheme.
-    const std::string_view head = text.substr(0, bytesForUnits(text, limit + 16));
-    const QString units = QString::fromUtf8(head.data(), qsizetype(head.size()));
-    // One unit is left for the ellipsis, so that a shown text is shown whole.
-    qsizetype cut = std::min(units.size(), qsizetype(limit - 1));
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, units);
-    graphemes.setPosition(cut);
-    if (!graphemes.isAtBoundary()) {
-        const qsizetype previous = graphemes.toPreviousBoundary();
-        if (previous > 0)
-            cut = previous;
-    }
-    // Never between the two halves of a surrogate pair.
-    if (cut > 0 && units.at(cut - 1).isHighSurrogate())
-        --cut;
-    return units.left(cut).toStdString() + "\u2026";
 }
 
 } // namespace velquine

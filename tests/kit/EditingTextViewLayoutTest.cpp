@@ -48,6 +48,8 @@ struct ShownView {
     QTextOption::WrapMode wrap() const { return view.document()->defaultTextOption().wrapMode(); }
 };
 
+constexpr std::size_t noteLimit = ShownText::limit(ShownText::Kind::note);
+
 std::string repeated(const std::string& piece, std::size_t units)
 {
     std::string text;
@@ -65,23 +67,23 @@ TEST(EditingTextViewLayout, AKeptTextGivenAgainIsNotLaidOutAgain)
     // Line breaks of every kind and non-breaking spaces, which the view's own text holds otherwise.
     for (const std::string& note : {std::string("Pack light.\r\nTake a map.\rAnd\u00a0a\u2029pen.\n"),
                                     repeated("x", 3 * longestRunWrappedAtWords) + "\r\nend",
-                                    repeated("plan budget\u00a0review\r\n", 3 * shownNoteLimit)}) {
-        shown.view.showKeptText(note);
+                                    repeated("plan budget\u00a0review\r\n", 3 * noteLimit)}) {
+        shown.view.showKeptText(ShownText(note, ShownText::Kind::note));
         ASSERT_GT(layouts.count, 0);
         layouts.count = 0;
         for (int again = 0; again < 3; ++again)
-            shown.view.showKeptText(note);
+            shown.view.showKeptText(ShownText(note, ShownText::Kind::note));
         EXPECT_EQ(layouts.count, 0) << note.substr(0, 20);
     }
 
     // The user's typing, echoed back, keeps its cursor.
-    shown.view.showKeptText("Pack light.");
+    shown.view.showKeptText(ShownText("Pack light.", ShownText::Kind::note));
     shown.view.setFocus();
     shown.view.moveCursor(QTextCursor::End);
     QTest::keyClicks(&shown.view, " Take a map.");
     const int cursor = shown.view.textCursor().position();
     layouts.count = 0;
-    shown.view.showKeptText("Pack light. Take a map.");
+    shown.view.showKeptText(ShownText("Pack light. Take a map.", ShownText::Kind::note));
     EXPECT_EQ(layouts.count, 0);
     EXPECT_EQ(shown.view.textCursor().position(), cursor);
 }
@@ -93,15 +95,15 @@ TEST(EditingTextViewLayout, ARunTooLongToWrapAtWordsIsWrappedAnywhereHoweverItCo
     const std::size_t limit = longestRunWrappedAtWords;
 
     // Given by code: a note of one run, cut or whole.
-    for (const std::string& run : {repeated("x", 3 * limit), repeated("x", 3 * shownNoteLimit)}) {
-        shown.view.showKeptText("short");
-        shown.view.showKeptText(run);
+    for (const std::string& run : {repeated("x", 3 * limit), repeated("x", 3 * noteLimit)}) {
+        shown.view.showKeptText(ShownText("short", ShownText::Kind::note));
+        shown.view.showKeptText(ShownText(run, ShownText::Kind::note));
         EXPECT_EQ(shown.wrap(), QTextOption::WrapAnywhere);
     }
     // Texts as long that a line may break often in, and a run of the limit, are wrapped at word boundaries again.
     for (const std::string& text : {repeated("plan budget ", 3 * limit), repeated("\u4e2d\u6587", 3 * limit),
                                     repeated("y", limit) + " end"}) {
-        shown.view.showKeptText(text);
+        shown.view.showKeptText(ShownText(text, ShownText::Kind::note));
         EXPECT_EQ(shown.wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere) << text.substr(0, 12);
     }
 

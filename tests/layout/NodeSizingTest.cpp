@@ -7,7 +7,6 @@
 
 #include "layout/NodeSizing.h"
 #include "layout/TextUtilities.h"
-#include "platform/ShownText.h"
 #include "platform/TextMeasurement.h"
 #include "platform/TextsMeasuredAhead.h"
 
@@ -358,7 +357,7 @@ TEST(NodeSizingTest, TitlesLaidOutAheadSizeAsMeasuringThemDoes)
         GTEST_SKIP() << "a single core starts no worker";
     TextsMeasuredAhead ahead(autosizeMaxTextWidth);
     for (const Node& n : nodes)
-        ahead.add(autosizeMeasuredText(n.title), n.style.font);
+        ahead.add(autosizeMeasuredText(n.shownTitle()), n.style.font);
     ahead.start();
     for (const Node& n : nodes) {
         const Node sized = autosizeNode(n, autosizeGrowRight, &ahead);
@@ -431,9 +430,9 @@ TEST(NodeSizingTest, PicturesFarFromSquareGetAnAreaOfTheirShapeUpToTheirOwnHeigh
 TEST(NodeSizingTest, AHugeTitleIsMeasuredAsItIsShown)
 {
     std::string huge;
-    while (huge.size() < 400'000)
+    while (huge.size() < 40 * ShownText::limit(ShownText::Kind::title))
         huge += "plan budget review idea team launch ";
-    const std::string shown = shownText(huge);
+    const std::string shown = ShownText(huge, ShownText::Kind::title).text();
     ASSERT_LT(shown.size(), huge.size());
 
     const Node sized = autosizeNode(node(huge));
@@ -441,7 +440,7 @@ TEST(NodeSizingTest, AHugeTitleIsMeasuredAsItIsShown)
     EXPECT_EQ(sized.size.width, sizedAsShown.size.width);
     EXPECT_EQ(sized.size.height, sizedAsShown.size.height);
     EXPECT_EQ(sized.title, huge);
-    EXPECT_EQ(autosizeMeasuredText(huge), shown);
+    EXPECT_EQ(autosizeMeasuredText(sized.shownTitle()), shown);
 
     const Node label = node(huge, 16, {0, 0}, sized.size);
     const Node labelAsShown = node(shown, 16, {0, 0}, sized.size);

@@ -474,3 +474,24 @@ TEST(NodeConnectionValue, EqualWhenBothIdentifiersAre)
     EXPECT_NE((NodeConnection{1, 2}), (NodeConnection{2, 1}));
     EXPECT_NE((NodeConnection{1, 2}), (NodeConnection{1, 3}));
 }
+
+TEST(NodeShownTexts, TheTitleAndTheNoteAreShownCutByTheirKinds)
+{
+    Node node(1, std::nullopt, NodeStyle());
+    const std::size_t titleLimit = ShownText::limit(ShownText::Kind::title);
+    const std::size_t noteLimit = ShownText::limit(ShownText::Kind::note);
+    // Longer than a title shows, not than a note does.
+    node.title = std::string(3 * titleLimit, 't');
+    node.note = std::string(3 * titleLimit, 'n');
+    EXPECT_FALSE(node.shownTitle().isWhole());
+    EXPECT_EQ(node.shownTitle().kind(), ShownText::Kind::title);
+    EXPECT_EQ(node.shownTitle().text(), ShownText(node.title, ShownText::Kind::title).text());
+    EXPECT_TRUE(node.shownNote().isWhole());
+    EXPECT_EQ(node.shownNote().text(), node.note);
+    node.note = std::string(3 * noteLimit, 'n');
+    EXPECT_FALSE(node.shownNote().isWhole());
+    EXPECT_EQ(node.shownNote().kind(), ShownText::Kind::note);
+    EXPECT_EQ(node.shownNote().charactersWhenCut(), noteLimit - 1);
+    // The node keeps its texts whole.
+    EXPECT_EQ(node.note.size(), 3 * noteLimit);
+}

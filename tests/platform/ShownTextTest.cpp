@@ -24,59 +24,77 @@ bool endsWith(const std::string& text, const std::string& end)
 
 } // namespace
 
-TEST(ShownText, ALongOrdinaryTitleIsShownWhole)
+using Kind = ShownText::Kind;
+
+TEST(ShownText, ALongOrdinaryTextIsShownWholeUpToItsKindsLimit)
 {
-    std::string title;
-    while (title.size() < 6000)
-        title += "A long ordinary title, with words, é and \u4e2d. ";
-    ASSERT_LT(units(title), qsizetype(shownTextLimit));
-    EXPECT_TRUE(isShownWhole(title));
-    EXPECT_EQ(shownText(title), title);
-    // Exactly at the limit, in UTF-16 units though in more bytes.
-    std::string accented;
-    for (std::size_t i = 0; i < shownTextLimit; ++i)
-        accented += "\u00e9";
-    EXPECT_TRUE(isShownWhole(accented));
-    EXPECT_EQ(shownText(accented), accented);
-    EXPECT_FALSE(isShownWhole(accented + "x"));
-    EXPECT_TRUE(isShownWhole(""));
-    EXPECT_EQ(shownText(""), "");
+    for (const Kind kind : {Kind::title, Kind::note}) {
+        const std::size_t limit = ShownText::limit(kind);
+        std::string ordinary;
+        while (ordinary.size() < limit / 2)
+            ordinary += "A long ordinary text, with words, \u00e9 and \u4e2d. ";
+        ASSERT_LT(units(ordinary), qsizetype(limit));
+        const ShownText shown(ordinary, kind);
+        EXPECT_TRUE(shown.isWhole());
+        EXPECT_EQ(shown.text(), ordinary);
+        EXPECT_EQ(shown.kind(), kind);
+        // Exactly at the limit, in UTF-16 units though in more bytes.
+        std::string accented;
+        for (std::size_t i = 0; i < limit; ++i)
+            accented += "\u00e9";
+        EXPECT_TRUE(ShownText::showsWhole(accented, kind));
+        EXPECT_EQ(ShownText(accented, kind).text(), accented);
+        EXPECT_FALSE(ShownText::showsWhole(accented + "x", kind));
+        EXPECT_FALSE(ShownText(accented + "x", kind).isWhole());
+    }
+    // Nothing, and a note that would be a title too long.
+    EXPECT_TRUE(ShownText().isWhole());
+    EXPECT_EQ(ShownText("", Kind::note).text(), "");
+    const std::string note(3 * ShownText::limit(Kind::title), 'n');
+    EXPECT_FALSE(ShownText(note, Kind::title).isWhole());
+    EXPECT_TRUE(ShownText(note, Kind::note).isWhole());
 }
 
 TEST(ShownText, AHugeTextIsShownAsItsBeginningAndAnEllipsis)
 {
     const std::string huge = std::string(5'000'000, 'w') + " end";
-    EXPECT_FALSE(isShownWhole(huge));
-    const std::string shown = shownText(huge);
-    EXPECT_EQ(units(shown), qsizetype(shownTextLimit));
-    EXPECT_TRUE(endsWith(shown, ellipsis));
-    EXPECT_EQ(shown.substr(0, shown.size() - ellipsis.size()), huge.substr(0, shownTextLimit - 1));
-    // What is shown is shown whole: cutting it again changes nothing.
-    EXPECT_TRUE(isShownWhole(shown));
-    EXPECT_EQ(shownText(shown), shown);
+    for (const Kind kind : {Kind::title, Kind::note}) {
+        const std::size_t limit = ShownText::limit(kind);
+        const ShownText shown(huge, kind);
+        EXPECT_FALSE(shown.isWhole());
+        EXPECT_EQ(units(shown.text()), qsizetype(limit));
+        EXPECT_EQ(shown.charactersWhenCut(), limit - 1);
+        EXPECT_TRUE(endsWith(shown.text(), ellipsis));
+        EXPECT_EQ(shown.text().substr(0, shown.text().size() - ellipsis.size()), huge.substr(0, limit - 1));
+        EXPECT_EQ(shown.qstring(), QString::fromStdString(shown.text()));
+        // What is shown is shown whole: cutting it again changes nothing.
+        EXPECT_TRUE(ShownText::showsWhole(shown.text(), kind));
+        EXPECT_EQ(ShownText(shown.text(), kind).text(), shown.text());
+    }
 }
 
 TEST(ShownText, TheCutFallsBetweenTwoGraphemes)
 {
+    const std::size_t limit = ShownText::limit(Kind::title);
     // Characters beyond the Basic Multilingual Plane take two UTF-16 units: an odd limit would split one.
     std::string faces;
-    for (std::size_t i = 0; i < shownTextLimit; ++i)
+    for (std::size_t i = 0; i < limit; ++i)
         faces += "\U0001F600";
-    const QString shownFaces = QString::fromStdString(shownText(faces));
+    const QString shownFaces = ShownText(faces, Kind::title).qstring();
     ASSERT_FALSE(shownFaces.isEmpty());
     for (qsizetype i = 0; i + 1 < shownFaces.size(); ++i)
         ASSERT_FALSE(shownFaces.at(i).isHighSurrogate() != shownFaces.at(i + 1).isLowSurrogate()) << i;
-    EXPECT_LE(shownFaces.size(), qsizetype(shownTextLimit));
+    EXPECT_LE(shownFaces.size(), qsizetype(limit));
     EXPECT_TRUE(shownFaces.endsWith(QChar(0x2026)));
 
     // A letter with combining marks is never parted from them.
     std::string marked;
-    for (std::size_t i = 0; i < shownTextLimit; ++i)
+    for (std::size_t i = 0; i < limit; ++i)
         marked += "e\u0301";
-    const std::string shownMarked = shownText(marked);
+    const std::string shownMarked = ShownText(marked, Kind::title).text();
     const std::string head = shownMarked.substr(0, shownMarked.size() - ellipsis.size());
     EXPECT_TRUE(endsWith(head, "e\u0301"));
-    EXPECT_LE(units(shownMarked), qsizetype(shownTextLimit));
+    EXPECT_LE(units(shownMarked), qsizetype(limit));
 }
 
 TEST(ShownText, ARunIsTooLongToWrapAtWordsPastTheLimitWithNoPlaceALineMayBreak)

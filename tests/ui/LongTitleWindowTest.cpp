@@ -1,6 +1,7 @@
 // A map whose title is far longer than the window shows, as a stranger's file may hold, opened in its window: the
-// window lays out, measures and shows the title as shown (shownText), never whole, and keeps it whole. (Hundreds of
-// thousands of characters: enough that laying it out whole fails these checks without taking minutes.)
+// window lays out, measures and shows the title as shown (ShownText), never whole, and keeps it whole. (Forty times
+// what is shown: enough that laying it out whole fails these checks without taking minutes.) Every view shows as
+// much as the code's limits say, and moves with them.
 
 #include "OpenedMapWindow.h"
 #include "UiTestSupport.h"
@@ -22,13 +23,21 @@ using namespace velquine;
 
 namespace {
 
+constexpr qsizetype titleLimit = qsizetype(ShownText::limit(ShownText::Kind::title));
+constexpr qsizetype noteLimit = qsizetype(ShownText::limit(ShownText::Kind::note));
+
+// Words over and over, at least the given length.
+std::string wordsOf(qsizetype length)
+{
+    std::string text;
+    while (qsizetype(text.size()) < length)
+        text += "plan budget review idea team launch ";
+    return text;
+}
+
 std::string hugeTitle()
 {
-    std::string title;
-    title.reserve(400'100);
-    while (title.size() < 400'000)
-        title += "plan budget review idea team launch ";
-    return title + "THE END";
+    return wordsOf(40 * titleLimit) + "THE END";
 }
 
 // A root with the title (and the note) and a child, the root selected.
@@ -64,12 +73,12 @@ TEST(LongTitleWindow, TheWindowShowsAHugeTitleCutAndKeepsItWhole)
     const std::string title = hugeTitle();
     std::int64_t uid = 0;
     test::OpenedMapWindow opened(mapWithTitle(title, &uid));
-    const qsizetype most = qsizetype(shownTextLimit);
+    const qsizetype most = titleLimit;
 
     // The canvas draws, and the node's label measures, the title as shown.
     NodeLayer* layer = opened.canvas()->nodeLayer(uid);
     ASSERT_NE(layer, nullptr);
-    EXPECT_LE(layer->labelLayer()->string().qstring().size(), most);
+    EXPECT_EQ(layer->labelLayer()->string().qstring().size(), most);
     EXPECT_TRUE(layer->labelLayer()->string().qstring().startsWith(QStringLiteral("plan budget review")));
 
     // The information pane, made with the window though hidden, lays out short lines.
@@ -78,14 +87,17 @@ TEST(LongTitleWindow, TheWindowShowsAHugeTitleCutAndKeepsItWhole)
     info->sync();
     const QString infoText = info->infoTextView()->toPlainText();
     EXPECT_TRUE(infoText.startsWith(QStringLiteral("Node: plan budget review")));
+    // The title as shown, and ten lines of a few words each.
+    EXPECT_GT(infoText.size(), most);
     EXPECT_LE(infoText.size(), most + 1000);
 
     // The content pane's title field shows the title as shown, and takes no typing.
     auto* content = opened.window->findChild<NodeContentInspector*>();
     ASSERT_NE(content, nullptr);
     content->sync();
-    EXPECT_LE(content->titleView()->toPlainText().size(), most);
+    EXPECT_EQ(content->titleView()->toPlainText().size(), most);
     EXPECT_TRUE(content->titleView()->isReadOnly());
+    EXPECT_TRUE(content->titleView()->toolTip().contains(QLocale().toString(most - 1)));
 
     // Edit Title opens no editor over it: the user is told why.
     opened.triggerMenuItem(QStringLiteral("&Edit Title"));
@@ -95,8 +107,9 @@ TEST(LongTitleWindow, TheWindowShowsAHugeTitleCutAndKeepsItWhole)
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->text().contains(QStringLiteral("too long")));
     report->close();
-    if (NodeTitleEditor* editor = opened.canvas()->titleEditor())
+    if (NodeTitleEditor* editor = opened.canvas()->titleEditor()) {
         EXPECT_LE(editor->toPlainText().size(), most);
+    }
 
     // A save keeps the title whole, byte for byte.
     EXPECT_EQ(opened.document->project().graph.node(uid)->title, title);
@@ -119,7 +132,7 @@ TEST(LongTitleWindow, TypingAHugeTitleInTheTitleFieldKeepsAllOfIt)
     EditingTextView* field = content->titleView();
     ASSERT_FALSE(field->isReadOnly());
     // Pasted into the field: the title becomes all of it, and the field then shows it cut, for reading only.
-    const std::string pasted = std::string(3 * shownTextLimit, 'p') + "tail";
+    const std::string pasted = std::string(3 * titleLimit, 'p') + "tail";
     QApplication::clipboard()->setText(QString::fromStdString(pasted));
     field->setFocus();
     field->selectAll();
@@ -127,7 +140,7 @@ TEST(LongTitleWindow, TypingAHugeTitleInTheTitleFieldKeepsAllOfIt)
     opened.settle();
     EXPECT_EQ(opened.document->project().graph.node(uid)->title, pasted);
     content->sync();
-    EXPECT_LE(field->toPlainText().size(), qsizetype(shownTextLimit));
+    EXPECT_EQ(field->toPlainText().size(), titleLimit);
     EXPECT_TRUE(field->isReadOnly());
     // The typing ends: what the field shows does not become the title.
     field->clearFocus();
@@ -137,9 +150,7 @@ TEST(LongTitleWindow, TypingAHugeTitleInTheTitleFieldKeepsAllOfIt)
 
 TEST(LongTitleWindow, AHugeNoteIsShownCutForReadingOnlyAndKeptWhole)
 {
-    std::string note;
-    while (note.size() < 3 * shownNoteLimit)
-        note += "plan budget review idea team launch ";
+    const std::string note = wordsOf(3 * noteLimit);
     std::int64_t uid = 0;
     test::OpenedMapWindow opened(mapWithTitle("Root", &uid, note));
     auto* pane = opened.window->findChild<NoteViewController*>();
@@ -150,10 +161,11 @@ TEST(LongTitleWindow, AHugeNoteIsShownCutForReadingOnlyAndKeptWhole)
 
     // The note pane and the content pane lay out its beginning only, and take no typing.
     for (EditingTextView* view : {pane->noteView(), content->noteView()}) {
-        EXPECT_LE(view->toPlainText().size(), qsizetype(shownNoteLimit));
+        EXPECT_EQ(view->toPlainText().size(), noteLimit);
         EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("plan budget review")));
         EXPECT_TRUE(view->isReadOnly());
         EXPECT_TRUE(view->toolTip().contains(QStringLiteral("too long")));
+        EXPECT_TRUE(view->toolTip().contains(QLocale().toString(noteLimit - 1)));
         view->setFocus();
         QTest::keyClicks(view, QStringLiteral("typed"));
         view->clearFocus();
@@ -173,7 +185,7 @@ TEST(LongTitleWindow, AHugeNoteIsShownCutForReadingOnlyAndKeptWhole)
 TEST(LongTitleWindow, ALongNoteIsLaidOutWhenItChangesNotAtEveryEditOfTheMap)
 {
     // One run too long to wrap at word boundaries, and line breaks and spaces that the pane's own text holds otherwise.
-    const std::string note = std::string(3 * shownNoteLimit / 2, 'x') + "\r\nend\u00a0of it";
+    const std::string note = std::string(3 * noteLimit / 2, 'x') + "\r\nend\u00a0of it";
     std::int64_t uid = 0;
     test::OpenedMapWindow opened(mapWithTitle("Root", &uid, note));
     auto* pane = opened.window->findChild<NoteViewController*>();

@@ -25,7 +25,6 @@
 #include "model/project/FactorySettings.h"
 #include "platform/FontManager.h"
 #include "platform/Pasteboard.h"
-#include "platform/ShownText.h"
 #include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
@@ -229,7 +228,7 @@ TEST(NodeAppearance, AVeryLongPastedTitleIsWrappedInsideItsNode)
         NodeLayer* layer = w.layerOf(w.child);
         ASSERT_TRUE(layer);
         // The label holds the title as a node shows it, cut past its length (the node keeps it whole).
-        EXPECT_EVENTUALLY(layer->bounds().size == node.size && layer->labelLayer()->string().string() == shownText(title));
+        EXPECT_EVENTUALLY(layer->bounds().size == node.size && layer->labelLayer()->string().string() == node.shownTitle().text());
         // The label lies inside the node, every line of it within its width, and it fills the node but for the
         // line of room below a title.
         const Rect label = layer->labelLayer()->frame();

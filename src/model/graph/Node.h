@@ -145,6 +145,10 @@ public:
     // Whether the affinities already are what updateAffinity would make them.
     bool hasAffinity(const Node& relativeTo) const;
 
+    // What the window shows of the title and of the note (ShownText): every view shows these, never the texts.
+    ShownText shownTitle() const { return title.shown(ShownText::Kind::title); }
+    ShownText shownNote() const { return note.shown(ShownText::Kind::note); }
+
     // The title with the style's font, text colour, alignment (word wrapping, no indents or spacing),
     // underline and strike-through (struck through in red).
     AttributedString attributedTitle() const;

@@ -6,6 +6,8 @@
 // text are held once, read-only, by every copy of the node they came with, so that a title of millions of
 // characters that a file brought is not copied with each edit, and a copy costs one pointer. Assigning a new text
 // gives the node text of its own; no copy ever changes another's. An empty text holds nothing.
+//
+// What the window shows of a text is what shown() offers (ShownText): a view never lays out the kept text itself.
 
 #include <atomic>
 #include <cstddef>
@@ -13,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/ShownText.h"
 
 namespace velquine {
 
@@ -42,6 +46,9 @@ public:
     const std::string& str() const { return held_ ? held_->text : empty_; }
     operator const std::string&() const { return str(); }
     operator std::string_view() const { return str(); }
+
+    // What the window shows of the text, as a text of the kind.
+    ShownText shown(ShownText::Kind kind) const { return ShownText(str(), kind); }
 
     bool empty() const { return !held_; }
     std::size_t size() const { return str().size(); }
