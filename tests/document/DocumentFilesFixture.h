@@ -7,6 +7,7 @@
 #include "DocumentTestSupport.h"
 #include "document/DocumentFactory.h"
 #include "support/FileSizeLimit.h"
+#include "support/PicturesRead.h"
 
 #include "document/VQDocumentFiles.h"
 #include "files/Database.h"
@@ -182,6 +183,8 @@ protected:
         std::optional<std::string> error;
         const bool read = document->readFromURL(path, type, &error);
         EXPECT_EQ(read, !error.has_value());
+        // The pictures the open did not wait for come in as the run loop goes on.
+        EXPECT_TRUE(picturesRead(*document));
         return error;
     }
 

@@ -9,15 +9,16 @@
 
 #include "document/VQDocument.h"
 #include "platform/RunLoop.h"
+#include "support/Patience.h"
 
 namespace velquine::testing {
 
-// Lets the run loop go on until the document reads no more pictures; false when 60 s were not enough.
+// Lets the run loop go on until the document reads no more pictures; false when the patience was not enough.
 inline bool picturesRead(const VQDocument& document)
 {
     QElapsedTimer waited;
     waited.start();
-    while (document.pictures().isReadingPictures() && waited.elapsed() < 60000) {
+    while (document.pictures().isReadingPictures() && waited.elapsed() < waitPatience) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         RunLoop::drain();
         QThread::msleep(5);
