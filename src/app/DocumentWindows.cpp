@@ -105,7 +105,7 @@ void DocumentWindows::link(QWidget* window, const std::shared_ptr<Document>& doc
             controller_->documentWindowClosed(*gone);
     });
     std::erase_if(windows_, [](const Entry& entry) { return !entry.window; });
-    windows_.push_back({window, document.get()});
+    windows_.push_back({window, document.get(), {}, {}});
 }
 
 QString DocumentWindows::name(const Document& document) const

@@ -44,7 +44,7 @@ bool clickedAndGivenTheKeyboard(QWidget& window)
     for (int click = 0; click < 10 && !given; ++click) {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window.winId()),
                  QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")});
-        QTest::qWaitFor([&] { return given; }, 3000);
+        static_cast<void>(QTest::qWaitFor([&] { return given; }, 3000));
     }
     QObject::disconnect(watch);
     return given;
