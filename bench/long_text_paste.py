@@ -27,37 +27,7 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
-from realwindow import XVFB_RUN, xdotool  # noqa: E402
-
-
-def main_cpu(pid):
-    try:
-        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
-            return int(f.read().split()[0]) / 1e9
-    except (OSError, ValueError, IndexError):
-        return float("nan")
-
-
-def wait_for(predicate, timeout):
-    start = time.monotonic()
-    while time.monotonic() - start < timeout:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def settle(pid, timeout, quiet_for=1.0):
-    """Waits until the main thread has used almost no processor time for quiet_for seconds."""
-    start = time.monotonic()
-    last = main_cpu(pid)
-    quiet_since = time.monotonic()
-    while time.monotonic() - start < timeout and time.monotonic() - quiet_since < quiet_for:
-        time.sleep(0.05)
-        now = main_cpu(pid)
-        if not now - last < 0.01:
-            quiet_since = time.monotonic()
-        last = now
+from realwindow import XVFB_RUN, main_thread_seconds, settle_main_thread, wait_for, xdotool  # noqa: E402
 
 
 def nodes_in(path):
@@ -96,22 +66,22 @@ class Opened:
             xdotool("windowactivate", "--sync", self.window)
             # Shown: the open is over once a save of an edit (a child, undone) is on disk.
             self.saved_after("Tab", "Escape", "ctrl+z", "ctrl+s")
-            settle(self.pid, timeout)
+            settle_main_thread(self.pid, timeout)
 
     def saved_after(self, *keys):
         """Main-thread seconds from the keys (the last of them Ctrl+S) until the save is on disk, or nan."""
         before = os.stat(self.path).st_mtime_ns
-        start = main_cpu(self.pid)
+        start = main_thread_seconds(self.pid)
         xdotool("key", *keys)
         if not wait_for(lambda: os.stat(self.path).st_mtime_ns != before, self.timeout):
             return float("nan")
-        return main_cpu(self.pid) - start
+        return main_thread_seconds(self.pid) - start
 
     def step(self, *keys):
-        start = main_cpu(self.pid)
+        start = main_thread_seconds(self.pid)
         xdotool("key", "--delay", "50", *keys)
-        settle(self.pid, self.timeout)
-        return main_cpu(self.pid) - start
+        settle_main_thread(self.pid, self.timeout)
+        return main_thread_seconds(self.pid) - start
 
     def quit(self):
         """Seconds Ctrl+Q takes to end the program, or nan."""

@@ -26,7 +26,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
-from realwindow import XVFB_RUN, xdotool  # noqa: E402
+from realwindow import XVFB_RUN, main_thread_seconds, settle_main_thread, wait_for, xdotool  # noqa: E402
 
 
 def status_kb(pid, key):
@@ -38,36 +38,6 @@ def status_kb(pid, key):
     except OSError:
         pass
     return 0
-
-
-def main_thread_seconds(pid):
-    try:
-        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
-            return int(f.read().split()[0]) / 1e9
-    except (OSError, ValueError, IndexError):
-        return float("nan")
-
-
-def settle(pid, timeout, quiet_for=1.0):
-    """Waits until the main thread has used almost no processor time for quiet_for seconds."""
-    start = time.monotonic()
-    last = main_thread_seconds(pid)
-    quiet_since = time.monotonic()
-    while time.monotonic() - start < timeout and time.monotonic() - quiet_since < quiet_for:
-        time.sleep(0.05)
-        now = main_thread_seconds(pid)
-        if not now - last < 0.01:
-            quiet_since = time.monotonic()
-        last = now
-
-
-def wait_for(predicate, timeout):
-    start = time.monotonic()
-    while time.monotonic() - start < timeout:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def run_case(binary, path, name, edit, timeout):
@@ -89,7 +59,7 @@ def run_case(binary, path, name, edit, timeout):
     if wait_for(shown, timeout) and window:
         result["window"] = time.monotonic() - start
         # The window may show before the map is read into it: done once the program rests.
-        settle(process.pid, timeout)
+        settle_main_thread(process.pid, timeout)
         result["settled"] = time.monotonic() - start
         result["main cpu"] = main_thread_seconds(process.pid)
         result["peak MiB"] = status_kb(process.pid, "VmHWM") / 1024
@@ -104,11 +74,11 @@ def run_case(binary, path, name, edit, timeout):
             xdotool("type", "--delay", "20", "edited")
             xdotool("key", "Return")
             time.sleep(0.5)
-            settle(process.pid, timeout)
+            settle_main_thread(process.pid, timeout)
             result["edit cpu"] = main_thread_seconds(process.pid) - edit_from
             xdotool("key", "ctrl+s")
             result["saved"] = wait_for(lambda: os.stat(path).st_mtime_ns != before, timeout)
-        settle(process.pid, timeout)
+        settle_main_thread(process.pid, timeout)
         result["peak MiB before quit"] = status_kb(process.pid, "VmHWM") / 1024
         quit_at = time.monotonic()
         xdotool("key", "ctrl+q")

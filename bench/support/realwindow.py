@@ -1,5 +1,5 @@
 """What the scripts that drive the real program share: a generated outline to open, the CPU counters of a
-running process, xdotool, and the program started in a home folder of its own."""
+running process and of its main thread, waits, xdotool, and the program started in a home folder of its own."""
 
 import glob
 import os
@@ -70,6 +70,38 @@ def cpu_seconds(pid):
     ended += sum(used for task, used in seen.items() if task not in now)
     _threads_seen[pid] = (now, ended)
     return (sum(now.values()) + ended) / 1e9
+
+
+def main_thread_seconds(pid):
+    """CPU time of the process's main thread so far, in seconds."""
+    try:
+        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
+            return int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        return float("nan")
+
+
+def settle_main_thread(pid, timeout, quiet_for=1.0):
+    """Waits until the main thread has used almost no processor time for quiet_for seconds."""
+    start = time.monotonic()
+    last = main_thread_seconds(pid)
+    quiet_since = time.monotonic()
+    while time.monotonic() - start < timeout and time.monotonic() - quiet_since < quiet_for:
+        time.sleep(0.05)
+        now = main_thread_seconds(pid)
+        if not now - last < 0.01:
+            quiet_since = time.monotonic()
+        last = now
+
+
+def wait_for(predicate, timeout):
+    """Whether the predicate held within timeout seconds, asked every 50 ms."""
+    start = time.monotonic()
+    while time.monotonic() - start < timeout:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return False
 
 
 def xdotool(*args):
