@@ -15,18 +15,24 @@ namespace velquine::testing {
 
 class AddressSpaceLimit {
 public:
+    // Whether a limit of the address space is applied in this build, to this process or to a program it starts
+    // (built alike): not under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr bool applies = false;
+#else
+    static constexpr bool applies = true;
+#endif
+
     explicit AddressSpaceLimit(std::uint64_t room)
     {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        if (!applies)
+            return;
         ::getrlimit(RLIMIT_AS, &previous_);
         rlimit limit = previous_;
         limit.rlim_cur = mappedBytes() + room;
         if (previous_.rlim_max != RLIM_INFINITY && limit.rlim_cur > previous_.rlim_max)
             limit.rlim_cur = previous_.rlim_max;
         applied_ = ::setrlimit(RLIMIT_AS, &limit) == 0;
-#else
-        (void)room;
-#endif
     }
     ~AddressSpaceLimit()
     {

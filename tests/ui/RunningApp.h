@@ -34,6 +34,7 @@
 
 #include "document/DocumentFactory.h"
 #include "document/VQDocument.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/Patience.h"
 #include "support/WindowManager.h"
 
@@ -49,7 +50,12 @@ public:
     // Files the program writes may grow to this many bytes at most (none: no limit of the test's own).
     void limitFileSize(std::optional<rlim_t> bytes) { fileSizeLimit_ = bytes; }
     // The program's address space is at most this many bytes: a read that never ends fails soon, not the machine.
-    void limitAddressSpace(rlim_t bytes) { addressSpaceLimit_ = bytes; }
+    // Not under the sanitizers, whose program reserves far more than it uses (AddressSpaceLimit::applies).
+    void limitAddressSpace(rlim_t bytes)
+    {
+        if (AddressSpaceLimit::applies)
+            addressSpaceLimit_ = bytes;
+    }
     // The next start sees a small empty disk of that many bytes at the folder of the home folder ("xdg_cache_home"),
     // in mounts of its own that nobody else sees; the start after it sees the folder as it was.
     void mountSmallDisk(const QString& folder, std::size_t bytes)
