@@ -250,22 +250,31 @@ TEST(DocumentDialogs, TheQuestionOffersSaveDontSaveAndCancelByTheirAccessKeysAnd
     for (const auto& [button, key, answer] : {std::tuple{QStringLiteral("&Don't Save"), Qt::Key_D, SaveChangesAnswer::dontSave},
                                               std::tuple{QStringLiteral("&Cancel"), Qt::Key_C, SaveChangesAnswer::cancel},
                                               std::tuple{QStringLiteral("&Save"), Qt::Key_S, SaveChangesAnswer::save}}) {
-        QTimer::singleShot(100, [button, key] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == QLatin1String("saveChangesQuestion") && widget->isVisible()) {
-                    test::saveScreenshot(widget, QStringLiteral("document-save-changes-question"));
-                    QStringList titles;
-                    for (QAbstractButton* candidate : static_cast<QMessageBox*>(widget)->buttons())
-                        titles << candidate->text();
-                    EXPECT_TRUE(titles.contains(button)) << titles.join(u' ').toStdString();
-                    QTest::keyClick(widget, key, Qt::AltModifier);
-                    // Unanswered, the question ends the test rather than leaving it waiting.
-                    QTimer::singleShot(10000, widget, [box = static_cast<QMessageBox*>(widget)] {
-                        ADD_FAILURE() << "the access key did not answer";
-                        box->done(QMessageBox::Cancel);
-                    });
-                }
+        // Once the question is up with the keyboard (a key with Alt reaches only the active window), the key is
+        // pressed; unanswered, the question ends the test rather than leaving it waiting.
+        bool pressed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&, button = button, key = key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (pressed || !box || box->objectName() != QLatin1String("saveChangesQuestion") || !box->isActiveWindow())
+                return;
+            pressed = true;
+            test::saveScreenshot(box, QStringLiteral("document-save-changes-question"));
+            QStringList titles;
+            for (QAbstractButton* candidate : box->buttons())
+                titles << candidate->text();
+            EXPECT_TRUE(titles.contains(button)) << titles.join(u' ').toStdString();
+            QTest::keyClick(box, key, Qt::AltModifier);
         });
+        poll.start(20);
+        QTimer unanswered;
+        unanswered.setSingleShot(true);
+        QObject::connect(&unanswered, &QTimer::timeout, [&] {
+            ADD_FAILURE() << (pressed ? "the access key did not answer" : "the question never had the keyboard");
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Cancel);
+        });
+        unanswered.start(waitPatience);
         EXPECT_EQ(dialogs.askToSaveChanges(nullptr, QStringLiteral("Plan"), true), answer) << button.toStdString();
     }
 }
