@@ -202,7 +202,7 @@ void TitleEditingInteraction::beginEditingTitle(NodeLayer& startLayer, bool comm
     const std::int64_t uid = startLayer.node().uid;
     // The editor lays its text out whole, and what it holds becomes the title: a title longer than the window
     // shows is never opened in it, so that its unseen end is neither laid out nor lost.
-    if (!(initialText ? ShownText(*initialText, ShownText::Kind::title) : startLayer.node().shownTitle()).isWhole()) {
+    if (!(initialText ? ShownText::showsWhole(*initialText, ShownText::Kind::title) : startLayer.node().titleShownWhole())) {
         VQ_LOG("beginEditingTitle", "the title of node " + std::to_string(uid) + " is too long to edit");
         tellTitleTooLong(view_.window());
         return;

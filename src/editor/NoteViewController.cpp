@@ -70,14 +70,14 @@ bool NoteViewController::setTextKeepingTyping(const ShownText& note)
     return whole;
 }
 
-ShownText NoteViewController::shownNote(const SelectionMode& mode) const
+std::string_view NoteViewController::keptNote(const SelectionMode& mode) const
 {
     if (mode.kind == SelectionKind::node)
-        return mode.node->shownNote();
+        return mode.node->note.str();
     const auto document = document_.lock();
     if (document && mode.kind == SelectionKind::document)
-        return ShownText(document->project().notes, ShownText::Kind::note);
-    return ShownText({}, ShownText::Kind::note);
+        return document->project().notes;
+    return {};
 }
 
 void NoteViewController::setEditableLook(bool editable)
@@ -94,7 +94,7 @@ void NoteViewController::reloadNote()
     const SelectionMode mode = selectionMode();
     bool editable = mode.kind != SelectionKind::multinodes;
     if (!isEditing_) {
-        const bool whole = setTextKeepingTyping(shownNote(mode));
+        const bool whole = setTextKeepingTyping(ShownText(keptNote(mode), ShownText::Kind::note));
         editable = editable && whole;
     }
     setEditableLook(editable);
@@ -106,10 +106,10 @@ void NoteViewController::textDidChange()
     if (!isEditing_ || !document)
         return;
     const SelectionMode mode = selectionMode();
-    const std::string text = noteView_->toPlainText().toStdString();
     // A note shown cut (read only) is never replaced by what the pane shows.
-    if (!shownNote(mode).isWhole())
+    if (!ShownText::showsWhole(keptNote(mode), ShownText::Kind::note))
         return;
+    const std::string text = noteView_->toPlainText().toStdString();
     if (mode.kind == SelectionKind::node) {
         if (!document->isInEditingSession())
             document->beginEditingSession("Change Node Note");

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "model/graph/Node.h"
 
@@ -48,8 +49,8 @@ private:
     void cancelOperation();
     // Shows the text as the model's, not the user's typing; whether it is shown whole (else the pane is read only).
     bool setTextKeepingTyping(const ShownText& note);
-    // What the pane shows of the note the selection gives (none for several nodes).
-    ShownText shownNote(const SelectionMode& mode) const;
+    // The note the selection gives, as the map keeps it (none for several nodes); the pane shows it as ShownText.
+    std::string_view keptNote(const SelectionMode& mode) const;
     void setEditableLook(bool editable);
 
     std::weak_ptr<VQDocument> document_;

@@ -249,12 +249,12 @@ void NodeContentInspector::enableFields()
     if (!doc || nodeTitleEditorOpen_)
         return;
     const std::optional<Node> node = selectedNode();
-    setTextViewEditable(titleView_, !node || node->shownTitle().isWhole());
+    setTextViewEditable(titleView_, !node || node->titleShownWhole());
     linkView_->setEnabled(true);
     // Clear and Remove only where there is a link or a picture, shown or not (Clear also while a link is typed).
     clearLinkButton_->setEnabled(node && !node->url.empty());
     linkButton_->setEnabled(node && !node->url.empty());
-    setTextViewEditable(noteView_, !node || node->shownNote().isWhole());
+    setTextViewEditable(noteView_, !node || node->noteShownWhole());
     imageClearButton_->setEnabled(node && node->picture());
     imageBrowseButton_->setEnabled(true);
     imageWell_->setEnabled(true);
@@ -447,13 +447,13 @@ void NodeContentInspector::textDidChange(EditingTextView* view)
     if (!node)
         return;
     if (view == titleView_) {
-        if (!node->shownTitle().isWhole())
+        if (!node->titleShownWhole())
             return;
         typing_.willChange(*doc, "Change Label");
         node->title = titleView_->toPlainText().toStdString();
         doc->updateNodes({autosizeNode(*node, autosizeKeepCenter)}, NodeUpdateOperation::title, true);
     } else if (view == noteView_) {
-        if (!node->shownNote().isWhole())
+        if (!node->noteShownWhole())
             return;
         typing_.willChange(*doc, "Change Note");
         node->note = noteView_->toPlainText().toStdString();
@@ -474,7 +474,7 @@ void NodeContentInspector::textDidEndEditing(EditingTextView* view)
         // The final title is written inside the typing's session, so it is undone with it.
         typing_.willChange(*doc, "Change Label");
         // A title that typing made longer than the field shows stays as it was typed: the field shows it cut.
-        if (node->shownTitle().isWhole())
+        if (node->titleShownWhole())
             node->title = titleView_->toPlainText().toStdString();
         doc->updateNodes({autosizeNode(*node, autosizeKeepCenter)}, NodeUpdateOperation::size, false);
         DocumentLayout(*doc).autolayoutSelectedNodes(false);

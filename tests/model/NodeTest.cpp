@@ -488,8 +488,11 @@ TEST(NodeShownTexts, TheTitleAndTheNoteAreShownCutByTheirKinds)
     EXPECT_EQ(node.shownTitle().text(), ShownText(node.title, ShownText::Kind::title).text());
     EXPECT_TRUE(node.shownNote().isWhole());
     EXPECT_EQ(node.shownNote().text(), node.note);
+    EXPECT_FALSE(node.titleShownWhole());
+    EXPECT_TRUE(node.noteShownWhole());
     node.note = std::string(3 * noteLimit, 'n');
     EXPECT_FALSE(node.shownNote().isWhole());
+    EXPECT_FALSE(node.noteShownWhole());
     EXPECT_EQ(node.shownNote().kind(), ShownText::Kind::note);
     EXPECT_EQ(node.shownNote().charactersWhenCut(), noteLimit - 1);
     // The node keeps its texts whole.

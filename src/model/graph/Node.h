@@ -148,6 +148,9 @@ public:
     // What the window shows of the title and of the note (ShownText): every view shows these, never the texts.
     ShownText shownTitle() const { return title.shown(ShownText::Kind::title); }
     ShownText shownNote() const { return note.shown(ShownText::Kind::note); }
+    // Whether the window shows the title, and the note, whole (else for reading only), without making either.
+    bool titleShownWhole() const { return title.shownWhole(ShownText::Kind::title); }
+    bool noteShownWhole() const { return note.shownWhole(ShownText::Kind::note); }
 
     // The title with the style's font, text colour, alignment (word wrapping, no indents or spacing),
     // underline and strike-through (struck through in red).

@@ -47,8 +47,9 @@ public:
     operator const std::string&() const { return str(); }
     operator std::string_view() const { return str(); }
 
-    // What the window shows of the text, as a text of the kind.
+    // What the window shows of the text, as a text of the kind, and whether that is all of it.
     ShownText shown(ShownText::Kind kind) const { return ShownText(str(), kind); }
+    bool shownWhole(ShownText::Kind kind) const { return ShownText::showsWhole(str(), kind); }
 
     bool empty() const { return !held_; }
     std::size_t size() const { return str().size(); }
