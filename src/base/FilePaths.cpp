@@ -22,9 +22,19 @@ bool keptInURL(unsigned char byte)
 
 std::string absolutePath(const std::string& path)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(toPath(path), error);
-    return error ? path : fromPath(absolute.lexically_normal());
+    // From the working folder as the kernel has it (getcwd: its links already followed).
+    const fs::path absolute = fs::absolute(toPath(path), error);
+    if (error || path.empty())
+        return path;
+    const fs::path name = absolute.filename();
+    // A path that ends in a folder ("x/..", "x/.", "x/") is that folder, resolved whole.
+    const bool folderOnly = name.empty() || name == "." || name == "..";
+    const fs::path folder = fs::weakly_canonical(folderOnly ? absolute : absolute.parent_path(), error);
+    if (error)
+        return fromPath(absolute);
+    return fromPath(folderOnly ? folder : folder / name);
 }
 
 std::string canonicalPath(const std::string& path)

@@ -21,7 +21,11 @@ inline std::string fromPath(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-// The path from the root, "." and ".." taken out by their names (links are not followed).
+// The path from the root as the kernel reaches the file: its folder with every link followed and "." and ".."
+// taken as the kernel takes them (after a link to a folder, ".." is the parent of the link's folder, not the
+// folder the link stands in), and the last name kept as given, a link too, so that the file keeps the name the user
+// gave it (a save through a link writes the link's file). The part of the folder that is not there is taken by
+// its names; a folder that cannot be looked into is left for the kernel to resolve.
 std::string absolutePath(const std::string& path);
 // The path with every link followed, by which two names of one file compare equal; absolutePath for a file that
 // is not there.

@@ -181,8 +181,10 @@ std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(cons
     return openFile(path, &cancelled);
 }
 
-std::shared_ptr<Document> DocumentController::openFile(const std::string& path, bool* cancelled)
+std::shared_ptr<Document> DocumentController::openFile(const std::string& given, bool* cancelled)
 {
+    // The document keeps the path the kernel reads, which its saves, Open Recent and its window's frame use after.
+    const std::string path = absolutePath(given);
     if (std::shared_ptr<Document> open = documentForURL(path)) {
         host_.bringDocumentForward(*open);
         return open;
@@ -299,6 +301,7 @@ bool DocumentController::saveDocumentAs(Document& document)
     const std::string extension = document.defaultSaveExtension();
     if (!extension.empty() && !endsWithExtension(*path, extension))
         *path += "." + extension;
+    *path = absolutePath(*path);
     const std::shared_ptr<Document> held = hold(document);
     std::optional<std::string> error;
     const bool written = writes_.save(document, *path, document.defaultSaveType(), SaveOperation::saveAs,

@@ -43,3 +43,27 @@ TEST(FilePaths, TwoNamesOfOneFileCompareEqualByTheirBytes)
     EXPECT_EQ(canonicalPath(folder + "/x/../gone\xE9"), folder + "/gone\xE9") << "a file not there";
     std::filesystem::remove_all(folder);
 }
+
+// A folder holding "jump", a link to realdir/deep: "jump/.." is realdir to the kernel, and a path is kept so.
+TEST(FilePaths, AnAbsolutePathIsWhereTheKernelFindsTheFileThroughLinkedFolders)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::canonical(fs::temp_directory_path()) / ("velquine-linked-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "realdir" / "deep");
+    fs::create_symlink("realdir/deep", folder / "jump");
+    std::ofstream(folder / "realdir" / "m\xE9.radovudo") << "the map";
+    fs::create_symlink("realdir/m\xE9.radovudo", folder / "link.radovudo");
+    const std::string top = folder.string();
+    EXPECT_EQ(absolutePath(top + "/jump/../m\xE9.radovudo"), top + "/realdir/m\xE9.radovudo");
+    EXPECT_EQ(absolutePath(top + "/jump/.."), top + "/realdir");
+    EXPECT_EQ(absolutePath(top + "/jump/../new/../n.radovudo"), top + "/realdir/n.radovudo") << "a file not there yet";
+    // Relative to the working folder, as a shell user types it.
+    const fs::path working = fs::current_path();
+    fs::current_path(folder);
+    EXPECT_EQ(absolutePath("jump/../m\xE9.radovudo"), top + "/realdir/m\xE9.radovudo");
+    fs::current_path(working);
+    // A link named last keeps its name (its file is reached through it), and is one file with its target.
+    EXPECT_EQ(absolutePath(top + "/jump/../../link.radovudo"), top + "/link.radovudo");
+    EXPECT_EQ(canonicalPath(top + "/link.radovudo"), absolutePath(top + "/jump/../m\xE9.radovudo"));
+    fs::remove_all(folder);
+}
