@@ -3,6 +3,7 @@
 #include "base/Hex.h"
 #include "base/Utf8.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
@@ -11,6 +12,9 @@ namespace velquine {
 namespace {
 
 constexpr std::string_view urlStart = "file://";
+// The numbers a name free in its folder is looked for with: a folder holding every one gets the last, and the
+// question whether to replace it.
+constexpr int maximumNumbered = 1000;
 
 bool keptInURL(unsigned char byte)
 {
@@ -42,6 +46,27 @@ std::string canonicalPath(const std::string& path)
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::canonical(toPath(path), error);
     return error ? absolutePath(path) : fromPath(canonical);
+}
+
+std::string nameAsText(const std::string& folder, const std::string& base, const std::string& extension)
+{
+    const auto named = [&](const std::string& text) { return extension.empty() ? text : text + "." + extension; };
+    if (isValidUtf8(base))
+        return named(base);
+    std::string text;
+    for (std::size_t at = 0; at < base.size();) {
+        const std::size_t length = utf8SequenceLength(base, at);
+        text += length > 0 ? base.substr(at, length) : std::string("_");
+        at += std::max<std::size_t>(length, 1);
+    }
+    const auto taken = [&](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(toPath(folder) / toPath(name), error));
+    };
+    std::string name = named(text);
+    for (int number = 2; number <= maximumNumbered && taken(name); ++number)
+        name = named(text + " " + std::to_string(number));
+    return name;
 }
 
 std::string pathAsText(const std::string& path)

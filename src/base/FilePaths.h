@@ -31,6 +31,12 @@ std::string absolutePath(const std::string& path);
 // is not there.
 std::string canonicalPath(const std::string& path);
 
+// The name "base.extension" (base alone with no extension) for a file in the folder, as UTF-8 text, which is all a
+// panel of names shows and gives back: a base that is not text would come back with replacement characters, a
+// name of its own that may be another file's. Such a base is offered as its text with "_" for each byte that is
+// not, numbered ("base 2") until no file in the folder has the name, so that the name names no other file.
+std::string nameAsText(const std::string& folder, const std::string& base, const std::string& extension);
+
 // A path as UTF-8 text that any store of text keeps: the path itself when it is UTF-8 text, else a "file://" URL
 // whose every byte other than an ASCII letter, digit, '/', '-', '.', '_' or '~' is written %XX.
 std::string pathAsText(const std::string& path);

@@ -287,9 +287,11 @@ bool DocumentController::saveDocument(Document& document)
 std::string DocumentController::suggestedSaveName(const Document& document) const
 {
     const std::string extension = document.defaultSaveExtension();
-    std::string name = document.fileURL() ? fileInfo(*document.fileURL()).completeBaseName().toStdString()
-                                          : displayName(document);
-    return extension.empty() ? name : name + "." + extension;
+    if (!document.fileURL())
+        return extension.empty() ? displayName(document) : displayName(document) + "." + extension;
+    const std::filesystem::path file = toPath(*document.fileURL());
+    const std::string name = fromPath(file.filename());
+    return nameAsText(fromPath(file.parent_path()), name.substr(0, name.rfind('.')), extension);
 }
 
 bool DocumentController::saveDocumentAs(Document& document)

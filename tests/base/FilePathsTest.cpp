@@ -67,3 +67,21 @@ TEST(FilePaths, AnAbsolutePathIsWhereTheKernelFindsTheFileThroughLinkedFolders)
     EXPECT_EQ(canonicalPath(top + "/link.radovudo"), absolutePath(top + "/jump/../m\xE9.radovudo"));
     fs::remove_all(folder);
 }
+
+// A name that is not UTF-8 text is offered as one that names no other file beside it.
+TEST(FilePaths, ANameAsTextNamesNoOtherFileInItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("velquine-names-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "caf\xE9.radovudo") << "the map";
+    std::ofstream(folder / "caf\xEF\xBF\xBD.radovudo") << "another map";
+    EXPECT_EQ(nameAsText(folder.string(), "caf\xE9", "radovudo"), "caf_.radovudo");
+    std::ofstream(folder / "caf_.radovudo") << "a third map";
+    fs::create_symlink("nowhere", folder / "caf_ 2.radovudo");
+    EXPECT_EQ(nameAsText(folder.string(), "caf\xE9", "radovudo"), "caf_ 3.radovudo");
+    EXPECT_EQ(nameAsText(folder.string(), "caf\xC3\xA9 \xFF\xFE", ""), "caf\xC3\xA9 __");
+    // A name of text is offered as it is, whatever is there (the map's own file, most often).
+    EXPECT_EQ(nameAsText(folder.string(), "caf_", "radovudo"), "caf_.radovudo");
+    fs::remove_all(folder);
+}
