@@ -12,15 +12,19 @@ namespace {
 
 constexpr const char* markupProperty = "velquineShowsMarkup";
 
-// Turns every label to plain text as it is polished, unless it shows markup by showMarkup.
+// Turns every label to plain text, unless it shows markup by showMarkup: as it is polished, and before then as soon
+// as it takes a text for markup. A label given a text it takes for markup turns on its tracking of the pointer
+// (for the links) before it does anything else with the text, and tells itself so at once: a label measured
+// before it is polished (heightForWidth, sizeHint) reads its text then, and the pictures it names with it.
 class PlainLabels : public QObject {
 public:
     explicit PlainLabels(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("velquinePlainLabels")); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish)
-            if (auto* label = qobject_cast<QLabel*>(watched); label && !label->property(markupProperty).toBool())
+        if (event->type() == QEvent::Polish || event->type() == QEvent::MouseTrackingChange)
+            if (auto* label = qobject_cast<QLabel*>(watched);
+                label && label->textFormat() != Qt::PlainText && !label->property(markupProperty).toBool())
                 label->setTextFormat(Qt::PlainText);
         return false;
     }

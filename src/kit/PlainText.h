@@ -18,10 +18,10 @@ class QWidget;
 
 namespace velquine {
 
-// Makes every label shown from now on (QMessageBox's and a tool tip's too) show its text as it is, unless
-// showMarkup asked otherwise. A label is polished before it is first sized or painted, which is when it would
-// first read its text (and load the pictures it names); a tool tip's label is polished before it is given its
-// text. Installed once, at start-up, before any window shows (again: nothing).
+// Makes every label made from now on (QMessageBox's and a tool tip's too) show its text as it is, unless
+// showMarkup asked otherwise: before it first reads a text it would take for markup (and loads the pictures it
+// names), whether it is sized, measured or painted first. Installed once, at start-up, before any window shows
+// (again: nothing).
 void installPlainLabels();
 
 // The one door to markup: the label shows its text, now and later, read as markup of ours.

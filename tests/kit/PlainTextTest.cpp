@@ -160,6 +160,35 @@ TEST(PlainText, EveryLabelOfQtsWindowsAndOursShowsItsTextAsItIsUnlessOursAskedFo
     EXPECT_EQ(device.count(), 0) << "a device named by the text was read";
 }
 
+// A label measured before it is polished (its height for a width, its size) shows its text as it is, and reads
+// nothing the text names: made with the text, given it later, or given it once it follows the pointer.
+TEST(PlainText, ALabelMeasuredBeforeItIsPolishedShowsItsTextAsItIs)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("secret.png"));
+    test::markupNaming(picture);
+    test::FileOpens opens(picture);
+    test::PipeOpens device(folder.filePath(QStringLiteral("endless")));
+    const QString name = test::namingPicture(folder.filePath(QStringLiteral("endless")), QStringLiteral(""))
+        + test::namingPicture(picture, QStringLiteral("z"));
+    QWidget window;
+    QLabel made(name, &window);
+    QLabel given(&window);
+    given.setWordWrap(true);
+    given.setText(name);
+    QLabel following;
+    following.setMouseTracking(true);
+    following.setText(name);
+    for (QLabel* label : {&made, &given, &following}) {
+        EXPECT_GT(label->heightForWidth(80), 0);
+        EXPECT_GT(label->sizeHint().width(), 0);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text().toStdString(), name.toStdString());
+    }
+    EXPECT_EQ(opens.count(), 0) << "a picture named by the text was read";
+    EXPECT_EQ(device.count(), 0) << "a device named by the text was read";
+}
+
 namespace {
 
 struct PastedInto : EditingTextView {
