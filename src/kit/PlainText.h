@@ -10,6 +10,12 @@
 // exists", a file panel's "File not found", their tool tips), and any window added later. A label of ours that
 // shows markup asks for it through the one door, showMarkup, and escapes what it takes from outside
 // (QString::toHtmlEscaped), as the message bar does.
+//
+// The rule reaches labels alone. Two windows of Qt's show their text through a text document that reads it as
+// markup when it is made, before any rule could: QWhatsThis (its showText, and the "What's This?" text a widget is
+// given, which it shows on Shift+F1) and QErrorMessage. The program uses neither, and the suite's check
+// (tests/support/plain_text_windows.sh) keeps them out of src/. The "What's This?" texts of Qt's own widgets are
+// Qt's, holding no name.
 
 class QLabel;
 class QMessageBox;
