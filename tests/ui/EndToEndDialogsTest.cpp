@@ -1,6 +1,6 @@
 // The real program's dialogs driven as a user does (xdotool on the test's X display): printing a map whose name
-// holds markup asks its questions at once and opens nothing the name names, and the question on closing an
-// unsaved map answers to its access keys.
+// holds markup asks its questions at once and opens nothing the name names, a file name typed into the Open panel
+// is reported as it is, and the question on closing an unsaved map answers to its access keys.
 
 #include "support/MarkupShown.h"
 
@@ -145,6 +145,38 @@ TEST(EndToEnd, PrintingAMapNamedWithMarkupWhereAFolderIsSaysSoAndKeepsTheEdit)
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
     EXPECT_TRUE(titledIn(nodesOfFile(named.map), "Kept"));
     EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
+}
+
+// A name that reads a device and a picture, typed into the Open panel for a file that is not there: the panel's
+// own report of it (a message box of Qt's, which the program does not make) shows the name as it is, and
+// nothing it names is opened. The program's start-up alone makes that report plain.
+TEST(EndToEnd, AMissingFileNamedWithMarkupInTheOpenPanelIsReportedAsItIs)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("named")));
+    const QString picture = home.filePath(QStringLiteral("named/secret.png"));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(picture));
+    test::FileOpens opens(picture);
+    test::PipeOpens device(home.filePath(QStringLiteral("named/endless")));
+    const QString name = test::namingPicture(home.filePath(QStringLiteral("named/endless")), QStringLiteral(""))
+        + test::namingPicture(picture, QStringLiteral("z"));
+    RunningApp app(home.path());
+    app.start({});
+    const QString untitled = app.waitForWindow(QStringLiteral("Untitled"));
+    ASSERT_FALSE(untitled.isEmpty()) << app.output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(app.openWithThePanel(untitled, home.filePath(name)));
+    // The report comes over the panel, with the panel's title.
+    ASSERT_TRUE(showsWindows(app, QStringLiteral("Open"), 2)) << app.whyNoWindow().toStdString();
+    RunningApp::screenshot("end-to-end-open-missing-markup-name.png");
+    const QStringList open = windowsTitled(app, QStringLiteral("Open"));
+    RunningApp::keys(open.constLast(), {QStringLiteral("Return")});
+    ASSERT_TRUE(showsWindows(app, QStringLiteral("Open"), 1)) << app.whyNoWindow().toStdString();
+    RunningApp::keys(windowsTitled(app, QStringLiteral("Open")).constFirst(), {QStringLiteral("Escape")});
+    EXPECT_TRUE(app.waitForWindowGone(QStringLiteral("Open")));
+    EXPECT_EQ(device.count(), 0) << "the device the name names was read";
+    EXPECT_EQ(opens.count(), 0) << "the picture the name names was read";
+    RunningApp::keys(untitled, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
 }
 
 // Alt+D on the question that closing an unsaved map asks is "Don't Save": the map closes, and nothing of it is kept.
