@@ -128,8 +128,10 @@ int tryCall(const std::string& tried)
         const std::string bytes(std::size_t(std::atol(path.c_str())), 'x');
         result = ::write(STDERR_FILENO, bytes.data(), bytes.size());
     }
-    if (call == "spin") { // a decoder that ignores its bound and runs on
+    if (call == "spin") { // a decoder that ignores its bound and runs on, saying what it took before
         std::signal(SIGXCPU, SIG_IGN);
+        const std::string spinning = "spinning after " + std::to_string(PictureSandbox::processorSecondsUsed()) + "\n";
+        writeFully(STDOUT_FILENO, spinning.data(), spinning.size());
         PictureSandbox::startPicture();
         volatile unsigned turn = 0;
         while (true)

@@ -208,29 +208,64 @@ TEST(PictureSandbox, TheReaderWritesNothingToAFile)
     EXPECT_EQ(std::filesystem::file_size(log), 0u);
 }
 
+namespace {
+
+// The processor time the reader this process started has taken so far, read from /proc; -1 when there is none.
+double readerSecondsSoFar()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = std::atoi(entry.path().filename().c_str()) > 0 ? fileBytes(entry.path() / "stat")
+                                                                               : std::string();
+        const std::size_t name = stat.find("(velquine-pictur) ");
+        if (name == std::string::npos || std::atoi(stat.c_str() + name + 20) != ::getpid())
+            continue;
+        // After the name: the state, ten numbers, and the times in user and system mode, in clock ticks.
+        std::istringstream fields(stat.substr(name + 18));
+        std::string field;
+        for (int skipped = 0; skipped < 11; ++skipped)
+            fields >> field;
+        double user = 0, system = 0;
+        fields >> user >> system;
+        return (user + system) / double(::sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
+} // namespace
+
 // A picture is ended at its bound of its own processor time, not at the next whole second of the reader's; a
-// reader that ignores the bound's signal is still ended soon after.
+// reader that ignores the bound's signal is still ended soon after. What a reader takes before its picture is
+// read from that reader: its start-up takes more processor time on a busy machine than on an idle one, and
+// varies from one reader to the next.
 TEST(PictureSandbox, APictureIsEndedAtItsOwnBoundOfProcessorTime)
 {
     const double slowdown = PictureSandbox::slowdown();
     PictureReading::Limits limits;
     limits.processorSeconds = 1;
-    std::string refusal;
-    const auto note = [&](std::size_t, PictureRead read) { refusal = read.refusal; };
-    double before = childrenSeconds();
-    PictureReading::read({smallPng()}, limits, nullptr, note);
-    const double setUp = childrenSeconds() - before;
-    before = childrenSeconds();
+    // One reader reads both pictures; as the first is answered, it waits for the second.
     const QByteArray zigzag = zigzagSvg(1000);
-    PictureReading::read({std::make_shared<const Bytes>(zigzag.begin(), zigzag.end())}, limits, nullptr, note);
+    double before = -1;
+    std::string refusal;
+    const double children = childrenSeconds();
+    PictureReading::read({smallPng(), std::make_shared<const Bytes>(zigzag.begin(), zigzag.end())}, limits, nullptr,
+                         [&](std::size_t index, PictureRead read) {
+                             if (index == 0)
+                                 before = readerSecondsSoFar();
+                             else
+                                 refusal = read.refusal;
+                         });
+    ASSERT_GE(before, 0) << "no reader answered the first picture";
     EXPECT_EQ(refusal, PictureReader::tookTooLong(1));
-    const double picture = childrenSeconds() - before - setUp;
-    EXPECT_GT(picture, 0.9 * slowdown);
-    EXPECT_LT(picture, 1.4 * slowdown) << "set up in " << setUp << " s";
+    const double picture = childrenSeconds() - children - before;
+    EXPECT_GT(picture, 0.9 * slowdown) << "after " << before << " s";
+    EXPECT_LT(picture, 1.4 * slowdown) << "after " << before << " s";
 
     const Ended spinning = tryInReader("spin", 1);
     EXPECT_TRUE(spinning.by(SIGKILL)) << spinning.status;
-    EXPECT_LT(spinning.processorSeconds, std::ceil(setUp) + 3 * slowdown + 1);
+    // It says how long it took before it spins.
+    ASSERT_EQ(spinning.said.rfind("spinning after ", 0), 0u) << spinning.said;
+    const double setUp = std::atof(spinning.said.c_str() + std::strlen("spinning after "));
+    EXPECT_LT(spinning.processorSeconds, std::ceil(setUp) + 3 * slowdown + 1) << "set up in " << setUp << " s";
 }
 
 // A reader that says it runs without part of its sandbox is logged once, however many say so; one that says it
