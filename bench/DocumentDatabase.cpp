@@ -174,7 +174,7 @@ void writeRaw(const VQProject& project, sqlite3* db)
         eachNode(sql, [&](sqlite3_stmt* s, const Node& n) {
             sqlite3_bind_int64(s, 1, n.uid);
             sqlite3_bind_int64(s, 2, n.uid);
-            text(s, 3, which == 0 ? n.title : which == 1 ? n.url : n.note);
+            text(s, 3, (which == 0 ? n.title : which == 1 ? n.url : n.note).str());
             return true;
         });
     }

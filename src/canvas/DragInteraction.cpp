@@ -429,7 +429,7 @@ void DragInteraction::click(Point point)
                 uids.push_back(layer->node().uid);
         for (std::int64_t uid : uids)
             if (NodeLayer* layer = sync_.settledNodeLayer(uid))
-                titleEditing_.beginEditingTitle(*layer, false, layer->node().title, true, nullptr);
+                titleEditing_.beginEditingTitle(*layer, false, layer->node().title.str(), true, nullptr);
         return;
     }
     // A click without movement narrows the selection to the nodes under the pointer.

@@ -176,7 +176,7 @@ void TitleEditingInteraction::beginEditingSelectedTitles(bool commitEvenIfTitleD
 void TitleEditingInteraction::prepareTitleEditor(const Node& shown)
 {
     const NodeStyle& style = shown.style;
-    nodeEditor_->setPlainText(QString::fromStdString(shown.title));
+    nodeEditor_->setPlainText(shown.shownTitle().qstring());
     const Qt::Alignment alignment = editorAlignment(style.textAlignment);
     QTextOption option = nodeEditor_->document()->defaultTextOption();
     option.setAlignment(alignment);

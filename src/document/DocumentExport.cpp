@@ -97,7 +97,7 @@ std::string DocumentExport::opmlTitle() const
         return project_.title;
     for (const Node& node : project_.graph.storedNodes()) {
         if (!node.parentUID)
-            return node.title;
+            return node.title.str();
     }
     return {};
 }

@@ -149,9 +149,9 @@ std::optional<std::int64_t> insertTree(VQDocument& document, std::size_t sourceP
 
         std::optional<Node> made;
         if (!pending.parentUID) {
-            made = document.createRootNode(source.title, Point{0, 0}, false, insertion);
+            made = document.createRootNode(source.title.str(), Point{0, 0}, false, insertion);
         } else {
-            made = document.createChildNode(*pending.parentUID, source.title, insertion);
+            made = document.createChildNode(*pending.parentUID, source.title.str(), insertion);
         }
         // A node just made is sized to its title already, and its note plays no part in its size: only a
         // node with an image (whose size is kept when it would shrink) is measured again. One with neither

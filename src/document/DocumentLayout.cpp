@@ -173,7 +173,7 @@ void DocumentLayout::sortChildren(const std::vector<Node>& nodes, ChildSortOrder
             std::vector<std::pair<std::string, Node>> keyed;
             keyed.reserve(children.size());
             for (Node& child : children)
-                keyed.emplace_back(sortKey(child.title), std::move(child));
+                keyed.emplace_back(sortKey(child.title.str()), std::move(child));
             std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
                 if (a.first != b.first)
                     return a.first < b.first;

@@ -31,7 +31,7 @@ std::shared_ptr<DocumentPictures> DocumentPictures::start(VQDocument& document, 
     std::vector<Item> items;
     for (const Node& node : project.graph.storedNodes())
         if (node.picture() && node.picture()->state() == NodePicture::State::beingRead)
-            items.push_back({node.uid, node.picture(), node.title});
+            items.push_back({node.uid, node.picture(), node.shownTitle().text()});
     if (items.empty())
         return nullptr;
     // Read in the order of the nodes, so that the budget refuses the same pictures at every open.
@@ -177,7 +177,7 @@ std::string DocumentPictures::standingReport(const VQProject& project, const std
     std::vector<std::pair<std::string, std::string>> named;
     for (const PictureNotShown& picture : pictures)
         if (const Node* node = project.graph.findNode(picture.uid); node && node->picture() == picture.picture)
-            named.emplace_back(node->title, picture.reason);
+            named.emplace_back(node->shownTitle().text(), picture.reason);
     return VQDocumentFiles::picturesNotShownMessage(named);
 }
 
@@ -260,7 +260,7 @@ std::string DocumentPictures::readNow(std::vector<Node>& nodes)
         Node& node = nodes[holders[i]];
         node.setPicture(settled(*node.picture(), reads[i]));
         if (const std::string reason = PictureReading::reasonNotShown(reads[i]); !reason.empty())
-            notShown.emplace_back(node.title, reason);
+            notShown.emplace_back(node.shownTitle().text(), reason);
     }
     return VQDocumentFiles::picturesNotShownMessage(notShown);
 }

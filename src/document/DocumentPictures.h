@@ -101,7 +101,7 @@ private:
     struct Item {
         std::int64_t uid;
         std::shared_ptr<const NodePicture> picture;
-        std::string title;
+        std::string title; // as the window shows it, which names the node in the report
     };
     DocumentPictures(VQDocument& document, std::vector<Item> items);
     void arrived(std::size_t index, PictureRead read);

@@ -240,7 +240,7 @@ std::string VQDocumentPasteboard::plainTextForm(const Graph& graph, const std::v
 
 std::string VQDocumentPasteboard::opmlForm(const Graph& graph, const std::vector<Node>& roots)
 {
-    OPMLExporter exporter(graph, roots.empty() ? std::string() : roots.front().title);
+    OPMLExporter exporter(graph, roots.empty() ? std::string() : roots.front().title.str());
     exporter.writeDocument(roots);
     return trimmingNewlines(exporter.builder.toString());
 }

@@ -51,7 +51,7 @@ void OPMLExporter::writeOutline(const Node& start, int depth, std::unordered_set
         graph, start, depth, visited,
         [&](const Node& node, int) {
             builder.append("<outline text=\"");
-            builder.append(escaped(node.title));
+            builder.append(escaped(node.title.str()));
             builder.append("\">");
         },
         [&](const Node&, int) { builder.appendLine("</outline>"); });

@@ -111,7 +111,7 @@ void YAMLExporter::writeNode(const Node& start, int depth, std::unordered_set<st
         builder.append(std::string(static_cast<std::size_t>(level) * 2, ' '));
         if (node.parentUID)
             builder.append("- ");
-        builder.append(scalar(node.title));
+        builder.append(scalar(node.title.str()));
         builder.appendLine(node.childrenUIDs.empty() ? "" : ":");
     });
 }

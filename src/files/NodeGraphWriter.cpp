@@ -65,15 +65,15 @@ void writeNodeGraphTo(const Graph& graph, Database& database)
             return true;
         });
         writeTable(connection, db::nodeTitles, graph, [](const Node& node, std::vector<sql::Setter>& values) {
-            put(values, set(db::id, node.uid), set(db::nodeID, node.uid), set(db::title, node.title));
+            put(values, set(db::id, node.uid), set(db::nodeID, node.uid), set(db::title, node.title.str()));
             return true;
         });
         writeTable(connection, db::nodeUrls, graph, [](const Node& node, std::vector<sql::Setter>& values) {
-            put(values, set(db::id, node.uid), set(db::nodeID, node.uid), set(db::url, node.url));
+            put(values, set(db::id, node.uid), set(db::nodeID, node.uid), set(db::url, node.url.str()));
             return true;
         });
         writeTable(connection, db::nodeNotes, graph, [](const Node& node, std::vector<sql::Setter>& values) {
-            put(values, set(db::id, node.uid), set(db::nodeID, node.uid), set(db::note, node.note));
+            put(values, set(db::id, node.uid), set(db::nodeID, node.uid), set(db::note, node.note.str()));
             return true;
         });
         writeTable(connection, db::nodeShapes, graph, [](const Node& node, std::vector<sql::Setter>& values) {

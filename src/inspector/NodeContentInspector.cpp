@@ -195,7 +195,7 @@ void NodeContentInspector::sync()
     syncTitle(*node);
     // The link the user is typing stays until that editing ends.
     if (!(isEditing_ && linkView_->hasFocus()))
-        linkView_->setText(QString::fromStdString(node->url));
+        linkView_->setText(node->url.shown(ShownText::Kind::title).qstring());
     if (!isEditing_) {
         // A note too long to show whole is shown cut, and read only (enableFields).
         noteView_->showKeptText(node->shownNote());
@@ -251,6 +251,8 @@ void NodeContentInspector::enableFields()
     const std::optional<Node> node = selectedNode();
     setTextViewEditable(titleView_, !node || node->titleShownWhole());
     linkView_->setEnabled(true);
+    // A link too long to show whole is shown cut, and read only, as the title is.
+    linkView_->setReadOnly(node && !node->url.shownWhole(ShownText::Kind::title));
     // Clear and Remove only where there is a link or a picture, shown or not (Clear also while a link is typed).
     clearLinkButton_->setEnabled(node && !node->url.empty());
     linkButton_->setEnabled(node && !node->url.empty());
@@ -358,7 +360,8 @@ void NodeContentInspector::visitLink()
 {
     const QString text = linkView_->text().trimmed();
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid())
+    // A link shown cut is not the node's.
+    if (text.isEmpty() || !url.isValid() || linkView_->isReadOnly())
         return;
     // A link comes from the document, which may come from anyone: only web and mail addresses are opened.
     if (!isVisitableScheme(url.scheme())) {

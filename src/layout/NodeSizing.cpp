@@ -296,7 +296,7 @@ Size shortTitleSize(const Node& node, const std::string& measured, const Attribu
 
 AttributedString attributedShownTitle(const Node& node)
 {
-    if (ShownText::showsWhole(node.title, ShownText::Kind::title))
+    if (node.titleShownWhole())
         return node.attributedTitle();
     // The attributes come from the style alone: a template node (identifier -1) with the style and the shown text.
     Node shown(-1, std::nullopt, node.style);

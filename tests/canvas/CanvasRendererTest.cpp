@@ -67,7 +67,7 @@ TEST_F(CanvasRendererTest, APrintedMapIsOneLandscapePageWithEveryTitle)
         << info.toStdString();
     const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     for (const auto& [uid, node] : document.project().graph.nodeBin())
-        EXPECT_TRUE(text.contains(QString::fromStdString(node.title))) << node.title;
+        EXPECT_TRUE(text.contains(QString::fromStdString(node.title.str()))) << node.title;
 
     // What the page looks like, for the artefacts.
     QImage page(QSize(842, 595), QImage::Format_ARGB32_Premultiplied);

@@ -55,7 +55,7 @@ protected:
     {
         std::vector<std::string> titles;
         for (const Node& node : nodes)
-            titles.push_back(node.title);
+            titles.push_back(node.title.str());
         return titles;
     }
 };

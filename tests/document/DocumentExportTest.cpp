@@ -41,7 +41,7 @@ public:
         for (const auto& [uid, node] : project.graph.nodeBin()) {
             const Rect frame = Rect::centeredAt(node.center, node.size);
             painter.fillRect(QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), Qt::red);
-            painter.drawText(QPointF(frame.minX(), frame.maxY() - 4), QString::fromStdString(node.title));
+            painter.drawText(QPointF(frame.minX(), frame.maxY() - 4), QString::fromStdString(node.title.str()));
         }
         painter.restore();
     }

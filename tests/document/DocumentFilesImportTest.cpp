@@ -189,7 +189,7 @@ TEST_F(DocumentImports, TextIsCheckedToBeUtf8AllThroughAndReadAsWritten)
     EXPECT_FALSE(import(folder / "large.txt", "public.text"));
     std::vector<std::string> titles;
     for (const Node& node : document->project().graph.allNodes())
-        titles.push_back(node.title);
+        titles.push_back(node.title.str());
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.front(), "Root");
     EXPECT_EQ(titles.back(), "\xC3\xA9t\xC3\xA9");

@@ -36,7 +36,7 @@ inline std::string dataFile(const std::string& name)
 // One tree as "title(child,child(grandchild))".
 inline std::string treeText(const Graph& graph, const Node& node, int depth = 0)
 {
-    std::string text = node.title;
+    std::string text = node.title.str();
     if (node.childrenUIDs.empty() || depth > 64)
         return text;
     text += '(';

@@ -47,8 +47,8 @@ std::map<std::string, Made> madeByTitle(const Graph& graph)
     for (const Node& node : graph.allNodes()) {
         std::vector<std::string> children;
         for (const Node& child : graph.nodes(node.childrenUIDs))
-            children.push_back(child.title);
-        made[node.title] = {node.style, node.shape, node.size, node.horizontalAffinity, node.verticalAffinity,
+            children.push_back(child.title.str());
+        made[node.title.str()] = {node.style, node.shape, node.size, node.horizontalAffinity, node.verticalAffinity,
                             children};
     }
     return made;

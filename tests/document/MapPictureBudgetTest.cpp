@@ -12,6 +12,7 @@
 #include "support/OrdinaryPictures.h"
 #include "document/DocumentClipboard.h"
 #include "document/DocumentPictures.h"
+#include "document/VQDocumentPictures.h"
 #include "document/VQDocument.h"
 #include "platform/Pasteboard.h"
 #include "platform/PictureReading.h"
@@ -184,4 +185,24 @@ TEST_F(MapPictureBudget, APictureAddedWhileTheMapsPicturesAreReadIsChargedForThe
     ASSERT_TRUE(shows(*document, 258, 4));
     EXPECT_TRUE(paste(board, {257}, refusal)) << refusal;
     EXPECT_TRUE(shows(*document, 257, 2));
+}
+
+// The report of a picture not shown names its node by the title as the window shows it: the beginning of a title
+// far longer than that, not all of it.
+TEST(PicturesNotShownReport, NamesAHugeTitleAsShown)
+{
+    const std::size_t limit = ShownText::limit(ShownText::Kind::title);
+    VQDocument document;
+    const Node root = document.createRootNode(std::string(40 * limit, 't') + "END", {0, 0}, false);
+    VQProject project = document.project();
+    Node node = *project.graph.node(root.uid);
+    const auto picture = std::make_shared<const NodePicture>(std::make_shared<const Bytes>(Bytes{1, 2, 3}),
+                                                             NodePicture::State::notShown, "It is damaged.");
+    node.setPicture(picture);
+    project.graph.setNode(node, node.uid);
+    const std::string report = DocumentPictures::standingReport(project, {{root.uid, picture, "It is damaged."}});
+    EXPECT_NE(report.find("It is damaged."), std::string::npos) << report.substr(0, 200);
+    EXPECT_NE(report.find(node.shownTitle().text()), std::string::npos);
+    EXPECT_EQ(report.find("END"), std::string::npos);
+    EXPECT_LT(report.size(), 2 * limit);
 }

@@ -239,10 +239,10 @@ TEST_F(CreateTest, AChildAddedUndoneAndRedoneUnderALongTitleLeavesItsCharactersW
     document->beginEditingSession("New Root Node");
     const Node root = document->createRootNode(std::string(1 << 20, 'x'), {0, 0}, false);
     document->commitEditingSession();
-    const char* characters = stored(root.uid).title.data();
+    const char* characters = stored(root.uid).title.str().data();
     const auto sameCharacters = [&] {
         const Node* now = document->project().graph.findNode(root.uid);
-        return now && now->title.data() == characters && now->title.size() == std::size_t(1) << 20;
+        return now && now->title.str().data() == characters && now->title.size() == std::size_t(1) << 20;
     };
 
     document->beginEditingSession("New Child Node");

@@ -48,7 +48,7 @@ std::vector<std::string> titles(const std::vector<Node>& nodes)
 {
     std::vector<std::string> result;
     for (const Node& node : nodes)
-        result.push_back(node.title);
+        result.push_back(node.title.str());
     return result;
 }
 

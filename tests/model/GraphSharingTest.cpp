@@ -29,7 +29,7 @@ std::map<std::int64_t, std::string> contentsOf(const SharedNodeBin& bin)
         EXPECT_LT(last, uid) << "iteration leaves ascending order";
         EXPECT_EQ(uid, node.uid);
         last = uid;
-        contents.emplace(uid, node.title);
+        contents.emplace(uid, node.title.str());
     }
     EXPECT_EQ(contents.size(), bin.size());
     return contents;

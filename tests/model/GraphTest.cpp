@@ -33,7 +33,7 @@ std::vector<std::string> titlesOf(const std::vector<Node>& nodes)
 {
     std::vector<std::string> titles;
     for (const Node& node : nodes)
-        titles.push_back(node.title);
+        titles.push_back(node.title.str());
     return titles;
 }
 

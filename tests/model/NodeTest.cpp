@@ -485,7 +485,7 @@ TEST(NodeShownTexts, TheTitleAndTheNoteAreShownCutByTheirKinds)
     node.note = std::string(3 * titleLimit, 'n');
     EXPECT_FALSE(node.shownTitle().isWhole());
     EXPECT_EQ(node.shownTitle().kind(), ShownText::Kind::title);
-    EXPECT_EQ(node.shownTitle().text(), ShownText(node.title, ShownText::Kind::title).text());
+    EXPECT_EQ(node.shownTitle().text(), ShownText(node.title.str(), ShownText::Kind::title).text());
     EXPECT_TRUE(node.shownNote().isWhole());
     EXPECT_EQ(node.shownNote().text(), node.note);
     EXPECT_FALSE(node.titleShownWhole());

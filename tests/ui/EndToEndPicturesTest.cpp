@@ -60,7 +60,7 @@ std::map<std::string, QByteArray> picturesOfFile(const QString& path)
     std::map<std::string, QByteArray> pictures;
     for (const Node& node : graph.storedNodes())
         if (const Bytes* kept = node.keptPictureBytes())
-            pictures[node.title] = QByteArray(reinterpret_cast<const char*>(kept->data()), qsizetype(kept->size()));
+            pictures[node.title.str()] = QByteArray(reinterpret_cast<const char*>(kept->data()), qsizetype(kept->size()));
     return pictures;
 }
 
@@ -170,7 +170,7 @@ TEST(EndToEnd, PicturesThatNeverEndToReadLeaveTheWindowAnsweringAndStayInTheMap)
     EXPECT_TRUE(contains([&] {
         std::vector<std::string> titles;
         for (const Node& node : nodesOfFile(map))
-            titles.push_back(node.title);
+            titles.push_back(node.title.str());
         return titles;
     }(), "Edited"));
 }
@@ -248,7 +248,7 @@ TEST(EndToEnd, AReportThatComesByItselfLeavesTheKeysToTheTitleBeingTyped)
     ASSERT_TRUE(app.waitForExit()) << app.output().toStdString();
     std::vector<std::string> titles;
     for (const Node& node : nodesOfFile(map))
-        titles.push_back(node.title);
+        titles.push_back(node.title.str());
     EXPECT_TRUE(contains(titles, title.toStdString())) << title.toStdString();
 }
 

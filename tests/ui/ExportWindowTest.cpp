@@ -285,7 +285,7 @@ TEST_F(ExportWindowTest, TextFilesReadBackWithTheirParsersAndAnEmptyMapGivesAnEm
     EXPECT_EQ(importer.documentTitle, "Plan");
     std::vector<std::string> titles;
     for (const auto& [uid, node] : importer.graph.nodeBin())
-        titles.push_back(node.title);
+        titles.push_back(node.title.str());
     EXPECT_EQ(titles, (std::vector<std::string>{"Plan", "Ünïcödé A", "A1", "B"}));
 
     document->projectForLoading().graph = Graph();

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
@@ -120,6 +121,34 @@ TEST(LongTitleWindow, TheWindowShowsAHugeTitleCutAndKeepsItWhole)
     VQDocument read;
     ASSERT_TRUE(read.readFromURL(path, std::string(VQDocument::documentType), &error)) << error.value_or("");
     EXPECT_TRUE(read.project().graph.node(uid)->title == title);
+}
+
+// A link far longer than the window shows (a line field would keep no more than 32,767 characters of it) is
+// shown cut and for reading only, and typing there keeps it whole.
+TEST(LongTitleWindow, AHugeLinkIsShownCutForReadingOnlyAndKeptWhole)
+{
+    std::int64_t uid = 0;
+    VQProject project = mapWithTitle("Root", &uid);
+    Node linked = *project.graph.node(uid);
+    const std::string link = "https://example.org/" + std::string(40 * titleLimit, 'a');
+    linked.url = link;
+    project.graph.setNode(linked, uid);
+    test::OpenedMapWindow opened(std::move(project));
+    auto* content = opened.window->findChild<NodeContentInspector*>();
+    ASSERT_NE(content, nullptr);
+    content->sync();
+    QLineEdit* field = content->linkView();
+    EXPECT_EQ(field->text().size(), titleLimit);
+    EXPECT_TRUE(field->text().endsWith(u'\u2026'));
+    EXPECT_TRUE(field->isReadOnly());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, QStringLiteral("typed"));
+    QTest::keyClick(field, Qt::Key_Return);
+    field->clearFocus();
+    opened.settle();
+    EXPECT_EQ(opened.document->project().graph.node(uid)->url, link);
 }
 
 TEST(LongTitleWindow, TypingAHugeTitleInTheTitleFieldKeepsAllOfIt)

@@ -242,7 +242,7 @@ struct LongWorkWindowTest : ::testing::Test {
         std::vector<std::string> titles;
         const auto read = DocumentFactory::makeDocumentForURL(file, std::string(VQDocument::documentType));
         for (const auto& [uid, node] : read->project().graph.nodeBin())
-            titles.push_back(node.title);
+            titles.push_back(node.title.str());
         return titles;
     }
     QString reportText(const char* objectName)

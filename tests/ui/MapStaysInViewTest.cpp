@@ -143,7 +143,7 @@ struct NewMapWindow : test::OpenedMapWindow {
         const Rect visible = scrollView()->documentVisibleRect();
         for (const auto& [uid, node] : document->project().graph.nodeBin())
             if (visible.contains(test::frameOfNode(node)))
-                titles.push_back(node.title);
+                titles.push_back(node.title.str());
         std::sort(titles.begin(), titles.end());
         return titles;
     }

@@ -131,7 +131,7 @@ std::vector<std::string> titles(const VQDocument& document)
 {
     std::vector<std::string> all;
     for (const auto& [uid, node] : document.project().graph.nodeBin())
-        all.push_back(node.title);
+        all.push_back(node.title.str());
     std::sort(all.begin(), all.end());
     return all;
 }

@@ -401,7 +401,7 @@ inline std::vector<std::pair<std::string, std::string>> titlesWithParentsOf(cons
     for (const Node& node : nodes) {
         const auto parent
             = std::find_if(nodes.begin(), nodes.end(), [&](const Node& other) { return node.parentUID == other.uid; });
-        titles.emplace_back(node.title, parent == nodes.end() ? "" : parent->title.str());
+        titles.emplace_back(node.title.str(), parent == nodes.end() ? "" : parent->title.str());
     }
     std::sort(titles.begin(), titles.end());
     return titles;
@@ -412,7 +412,7 @@ inline std::vector<std::string> recoveredTitles(const QString& home)
 {
     std::vector<std::string> titles;
     for (const Node& node : recoveredNodes(home))
-        titles.push_back(node.title);
+        titles.push_back(node.title.str());
     return titles;
 }
 

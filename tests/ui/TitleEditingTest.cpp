@@ -238,7 +238,7 @@ TEST(TitleEditing, KeysTypedRightAfterTabNameTheNewChild)
     InputInOrder::install();
     f.select({f.child});
     f.canvas()->setFocus();
-    const std::string before = f.node(f.child.uid).title;
+    const std::string before = f.node(f.child.uid).title.str();
     QTest::keyClick(f.canvas(), Qt::Key_Tab);
     // Each key goes where the window sends it as it comes: to the widget that has the keyboard.
     for (const QChar letter : QStringLiteral("Zcommitted"))

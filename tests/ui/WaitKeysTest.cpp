@@ -167,7 +167,7 @@ TEST(WaitKeys, KeysTypedWhileAnExportRunsGoToTheMapsWindowAfterIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get(), waitPatience));
     const auto childTitle = [&]() -> std::string {
         const Node alpha = f.node(f.child.uid);
-        return alpha.childrenUIDs.empty() ? std::string() : f.node(alpha.childrenUIDs.back()).title;
+        return alpha.childrenUIDs.empty() ? std::string() : f.node(alpha.childrenUIDs.back()).title.str();
     };
     EXPECT_EVENTUALLY_EQ(childTitle(), std::string("day one"));
     EXPECT_FALSE(HeldKeys::holding());

@@ -247,7 +247,7 @@ std::vector<std::string> Graph::dumpLines() const
     std::vector<std::string> lines;
     auto lineFor = [this](const Node& node, int depth) {
         std::string line(static_cast<std::size_t>(depth), '\t');
-        line += node.title;
+        line += node.title.str();
         line += " [" + std::to_string(node.uid) + "] (" + formatPoint(node.center) + ")";
         if (node.parentUID) {
             if (const Node* parent = findNode(*node.parentUID))

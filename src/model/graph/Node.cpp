@@ -166,7 +166,7 @@ AttributedString Node::attributedTitle() const
     attributes.underlineColor = style.textColor;
     attributes.strikethroughStyle = style.isStrikeThrough ? LineStyle::single : LineStyle::none;
     attributes.strikethroughColor = Color::red();
-    return AttributedString(title, attributes);
+    return AttributedString(title.str(), attributes);
 }
 
 AttributedString Node::attributedNote() const
@@ -178,7 +178,7 @@ AttributedString Node::attributedNote() const
     attributes.font = Font::systemFont(16.0);
     attributes.foregroundColor = Color::textColor();
     attributes.paragraphStyle = paragraph;
-    return AttributedString(note, attributes);
+    return AttributedString(note.str(), attributes);
 }
 
 KeyedValue Node::encode() const

@@ -7,7 +7,8 @@
 // characters that a file brought is not copied with each edit, and a copy costs one pointer. Assigning a new text
 // gives the node text of its own; no copy ever changes another's. An empty text holds nothing.
 //
-// What the window shows of a text is what shown() offers (ShownText): a view never lays out the kept text itself.
+// What the window shows of a text is what shown() offers (ShownText): a view never lays out the kept text itself,
+// and takes the kept text whole (str()) only to edit one that is shown whole.
 
 #include <atomic>
 #include <cstddef>
@@ -43,9 +44,9 @@ public:
     NodeText& operator=(const char* text) { return *this = std::string(text); }
     NodeText& operator=(std::string_view text) { return *this = std::string(text); }
 
+    // The kept text whole, for what must have all of it: saving, exporting, copying, searching, and editing a
+    // text that is shown whole. Nothing turns a node's text into a string by itself.
     const std::string& str() const { return held_ ? held_->text : empty_; }
-    operator const std::string&() const { return str(); }
-    operator std::string_view() const { return str(); }
 
     // What the window shows of the text, as a text of the kind, and whether that is all of it.
     ShownText shown(ShownText::Kind kind) const { return ShownText(str(), kind); }
@@ -53,8 +54,6 @@ public:
 
     bool empty() const { return !held_; }
     std::size_t size() const { return str().size(); }
-    const char* data() const { return str().data(); }
-    const char* c_str() const { return str().c_str(); }
     void clear() { *this = std::string(); }
     NodeText& operator+=(std::string_view more)
     {
