@@ -17,6 +17,7 @@
 #include "canvas/NodeTitleEditor.h"
 #include "canvas/layers/NodeLayer.h"
 #include "kit/Alert.h"
+#include "kit/KeyPolicy.h"
 #include "kit/ScrollView.h"
 #include "layout/NodeSizing.h"
 #include "platform/Log.h"
@@ -327,16 +328,10 @@ void TitleEditingInteraction::endEditingTitle(bool commit)
 bool TitleEditingInteraction::beginEditingTitleFromKey(QKeyEvent* event)
 {
     const std::vector<Node> selected = view_.selectedNodes();
-    if (selected.empty() || (event->modifiers() & Qt::ControlModifier) || event->text().isEmpty())
+    if (selected.size() != 1 || !KeyPolicy::typesText(*event))
         return false;
-    const QString text = event->text();
-    const bool printable = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.isPunct() || c.isSymbol() || c.isLetterOrNumber() || c.isMark();
-    });
-    if (!printable || selected.size() != 1)
-        return false;
-    forEachSelectedLayer(
-        [&](NodeLayer& layer) { beginEditingTitle(layer, false, text.toStdString(), false, nullptr); });
+    const std::string text = event->text().toStdString();
+    forEachSelectedLayer([&](NodeLayer& layer) { beginEditingTitle(layer, false, text, false, nullptr); });
     return true;
 }
 

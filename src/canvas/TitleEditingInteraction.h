@@ -50,7 +50,7 @@ public:
     bool isNodeEditorActive() const { return isNodeEditorActive_; }
     // The shared text view; null until the first edit.
     NodeTitleEditor* nodeEditor() { return nodeEditor_; }
-    // Typing a printable character with one node selected starts editing its title with that text.
+    // A key that types text (KeyPolicy::typesText) with one node selected starts editing its title with that text.
     bool beginEditingTitleFromKey(QKeyEvent* event);
     // Puts the editor over the label of the node being edited, at the current magnification.
     void placeTitleEditor();

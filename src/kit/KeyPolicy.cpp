@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace velquine::KeyPolicy {
 
 namespace {
@@ -43,6 +45,15 @@ bool isReservedKey(QKeyCombination combination)
         return false;
     const int key = combination.key();
     return isFocusKey(key) || isTypingKey(key);
+}
+
+bool typesText(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event.text();
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.isPunct() || c.isSymbol() || c.isLetterOrNumber() || c.isMark(); });
 }
 
 bool isReservedSequence(const QKeySequence& sequence)

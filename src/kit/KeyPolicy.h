@@ -14,6 +14,7 @@
 #include <QList>
 
 class QEvent;
+class QKeyEvent;
 
 namespace velquine::KeyPolicy {
 
@@ -25,6 +26,11 @@ bool isReservedSequence(const QKeySequence& sequence);
 // The sequences a command bound to a standard key gets: Qt's for the platform without reserved keys, or an
 // explicit one where the platform has none. Empty for QKeySequence::Delete.
 QList<QKeySequence> standardShortcuts(QKeySequence::StandardKey key);
+
+// Whether the key types its text where no text widget has the keyboard (a key on a selected node starts its title
+// editor with it): it has printable text, and neither Ctrl, Alt nor Meta (Super) is held, whatever the text (Alt+D
+// gives "d"). Shift and AltGr type: X11 reports AltGr (ISO_Level3_Shift) as the group switch, not as Alt.
+bool typesText(const QKeyEvent& event);
 
 // For a widget's event(): accepts a ShortcutOverride of a reserved key, so the key reaches the widget's own
 // key handling instead of a shortcut. Returns whether it accepted.
