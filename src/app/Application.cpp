@@ -20,6 +20,7 @@
 #include "kit/FocusReturn.h"
 #include "kit/InputInOrder.h"
 #include "kit/ModalKeyboard.h"
+#include "kit/QuitKeys.h"
 #include "kit/PlainText.h"
 #include "kit/ProgressWindow.h"
 #include "kit/SystemTheme.h"
@@ -77,6 +78,7 @@ int runApplication(int argc, char** argv)
     releaseFreedMemoryAfterInput();
     FocusReturn::install(); // without a window manager, closing a dialog leaves no window with the keyboard
     ModalKeyboard::install(); // a window under a report or a question passes the keyboard on to it
+    QuitKeys::install(); // Ctrl+Q ends the program from a popup too
     InputInOrder::install(); // keys typed right after a command find its deferred work done
     CanvasRenderer::install(); // printing and image and PDF output draw through the canvas
     installEditorWindowHooks();
