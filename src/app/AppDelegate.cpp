@@ -16,6 +16,7 @@
 #include "model/project/FactorySettings.h"
 #include "platform/Log.h"
 #include "platform/RecentDocuments.h"
+#include "platform/RunLoop.h"
 #include "platform/SystemInformation.h"
 #include "platform/UserDefaults.h"
 
@@ -207,6 +208,18 @@ bool AppDelegate::validateToolbarItem(ActionItem&)
 }
 
 void AppDelegate::openDocuments(const std::vector<std::string>& paths)
+{
+    // What cannot be opened of the files named is told in one report, once every file was tried: on the turn after,
+    // with the copies of unsaved changes that could not be read, told on a call posted before.
+    documents_->holdOpenErrors();
+    openDocumentsAtLaunch(paths);
+    RunLoop::post([held = documents_.get()] {
+        if (AppDelegate* delegate = shared(); delegate && &delegate->documents() == held)
+            held->releaseOpenErrors();
+    });
+}
+
+void AppDelegate::openDocumentsAtLaunch(const std::vector<std::string>& paths)
 {
     // Maps a program that ended before they were saved left behind come back first; they take the place of
     // the new map.

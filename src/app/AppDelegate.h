@@ -82,6 +82,8 @@ public:
     static void showOpenAddressFailure(const QString& message, const QString& detail);
 
 private:
+    // openDocuments, its failures held to be told together.
+    void openDocumentsAtLaunch(const std::vector<std::string>& paths);
     void openWebPage(std::string_view address);
     void openRecentDocument(const ActionItem* sender);
 

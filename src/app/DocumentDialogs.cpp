@@ -206,6 +206,24 @@ void DocumentDialogs::showOpenError(QWidget* parent, const QString& name, const 
                QObject::tr("The document “%1” could not be opened.").arg(name), reason);
 }
 
+void DocumentDialogs::showOpenErrors(QWidget* parent, const std::vector<std::pair<QString, QString>>& failures)
+{
+    if (failures.size() == 1) {
+        showOpenError(parent, failures.front().first, failures.front().second);
+        return;
+    }
+    // Each name with its reason under it; a list of many files names the first ones and counts the rest.
+    constexpr std::size_t mostNamed = 20;
+    QStringList entries;
+    for (std::size_t i = 0; i < failures.size() && i < mostNamed; ++i)
+        entries << failures[i].first + u'\n' + failures[i].second;
+    if (failures.size() > mostNamed)
+        entries << QObject::tr("…and %n more.", nullptr, int(failures.size() - mostNamed));
+    showReport(parent, QStringLiteral("openFailureMessage"),
+               QObject::tr("%n documents could not be opened.", nullptr, int(failures.size())),
+               entries.join(QStringLiteral("\n\n")));
+}
+
 void DocumentDialogs::showOpenWarning(QWidget* parent, const QString& name, const QString& reason)
 {
     showReport(parent, QStringLiteral("partlyReadMessage"), partlyReadText(name), reason);

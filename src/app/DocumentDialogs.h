@@ -48,6 +48,9 @@ public:
     virtual bool runPrintPanel(QWidget* parent, QPrinter& printer);
     // Reports; shown without waiting for the user, unless a save's error is to wait until it is read.
     virtual void showOpenError(QWidget* parent, const QString& name, const QString& reason);
+    // The files of one open that could not be opened, each name with its reason, in one report (showOpenError's
+    // for one).
+    virtual void showOpenErrors(QWidget* parent, const std::vector<std::pair<QString, QString>>& failures);
     // The file opened, but part of it could not be read (the reason says which).
     virtual void showOpenWarning(QWidget* parent, const QString& name, const QString& reason);
     // The same told by itself once the window is up: in the window's message bar (MessageBar), which leaves the

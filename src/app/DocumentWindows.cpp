@@ -250,11 +250,22 @@ void DocumentWindows::openingBegan()
 {
     if (!openingKeys_)
         openingKeys_.emplace();
+    holdOpenErrors();
 }
 
 void DocumentWindows::openingEnded()
 {
+    // Told while the keys are still held, as a failure in the middle of the open was.
+    releaseOpenErrors();
     openingKeys_.reset();
+}
+
+void DocumentWindows::releaseOpenErrors()
+{
+    if (openErrorHolds_ > 0 && --openErrorHolds_ > 0)
+        return;
+    if (const auto errors = std::exchange(openErrorsHeld_, {}); !errors.empty())
+        dialogs_->showOpenErrors(parentFor(nullptr), errors);
 }
 
 // ---- Questions ----
@@ -293,8 +304,11 @@ bool DocumentWindows::askToRevert(Document& document)
 
 void DocumentWindows::showOpenError(const std::string& path, const std::string& reason)
 {
-    dialogs_->showOpenError(parentFor(nullptr), QFileInfo(QString::fromStdString(path)).fileName(),
-                            QString::fromStdString(reason));
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    if (openErrorHolds_ > 0)
+        openErrorsHeld_.emplace_back(name, QString::fromStdString(reason));
+    else
+        dialogs_->showOpenError(parentFor(nullptr), name, QString::fromStdString(reason));
 }
 
 void DocumentWindows::showOpenWarning(Document& document, const std::string& path, const std::string& reason)

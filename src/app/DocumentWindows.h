@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/DocumentDialogs.h"
@@ -39,6 +40,12 @@ public:
     void setDialogs(std::unique_ptr<DocumentDialogs> dialogs) { dialogs_ = std::move(dialogs); }
     // What ending the program does (nothing until the application sets it).
     void setTerminateHandler(std::function<void()> handler) { terminateHandler_ = std::move(handler); }
+
+    // From the first hold to the end of the last, the files that cannot be opened are told together, in one
+    // report naming each with its reason, as the last hold ends: an open of several files (a launch, the open
+    // panel's choice) shows one report, not one per file. An open holds them while it runs (openingBegan).
+    void holdOpenErrors() { ++openErrorHolds_; }
+    void releaseOpenErrors();
 
     // The document windows that are still there, in the order they were made.
     std::vector<QWidget*> windows() const;
@@ -102,6 +109,9 @@ private:
     std::vector<Entry> windows_;
     // The keys typed during an open, from the open panel's answer on, until the open has ended.
     std::optional<HeldKeys::Hold> openingKeys_;
+    // The holds of the open errors, and the errors held: each file's name and reason.
+    int openErrorHolds_ = 0;
+    std::vector<std::pair<QString, QString>> openErrorsHeld_;
     // Made last, so it goes first: it holds this host.
     std::unique_ptr<DocumentController> controller_;
 };

@@ -19,6 +19,7 @@
 #include "app/PreferencesPanelController.h"
 #include "app/Updater.h"
 #include "document/VQDocument.h"
+#include "platform/RunLoop.h"
 #include "platform/SystemInformation.h"
 #include "UiTestSupport.h"
 
@@ -148,6 +149,7 @@ TEST(AppDelegate, StartUpOpensAnUntitledWindowOrEachFileAndReportsFilesItCannotO
     const std::string map = dir.filePath("Map.radovudo").toStdString();
     ASSERT_TRUE(DocumentFactory::makeUntitledDocument()->writeToURL(map, "io.kelvarn.velquine.mindmap", nullptr));
     delegate.openDocuments({map, outline, broken, dir.filePath("missing.radovudo").toStdString(), dir.path().toStdString()});
+    RunLoop::drain(); // the report comes on the turn after
     ASSERT_EQ(delegate.documentWindows().size(), 3u);
     EXPECT_EQ(delegate.documentWindows()[1]->windowTitle(), QStringLiteral("Map.radovudo"));
     QWidget* plans = delegate.documentWindows()[2];
@@ -162,11 +164,14 @@ TEST(AppDelegate, StartUpOpensAnUntitledWindowOrEachFileAndReportsFilesItCannotO
             reasons << box->text() + u'|' + box->informativeText();
             box->close();
         }
-    reasons.sort();
-    ASSERT_EQ(reasons.size(), 3);
-    EXPECT_TRUE(reasons[0].startsWith(QStringLiteral("The document “Broken.radovudo” could not be opened.|"))) << reasons[0].toStdString();
-    EXPECT_EQ(reasons[1], QStringLiteral("The document “missing.radovudo” could not be opened.|There is no such file."));
-    EXPECT_TRUE(reasons[2].endsWith(QStringLiteral("|It is a folder, not a file."))) << reasons[2].toStdString();
+    // One report for the three, each named with its reason under it, in the order given.
+    ASSERT_EQ(reasons.size(), 1);
+    const QStringList entries = reasons[0].split(u'|').value(1).split(QStringLiteral("\n\n"));
+    EXPECT_TRUE(reasons[0].startsWith(QStringLiteral("3 documents could not be opened.|"))) << reasons[0].toStdString();
+    ASSERT_EQ(entries.size(), 3) << reasons[0].toStdString();
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("Broken.radovudo\n"))) << entries[0].toStdString();
+    EXPECT_EQ(entries[1], QStringLiteral("missing.radovudo\nThere is no such file."));
+    EXPECT_TRUE(entries[2].endsWith(QStringLiteral("\nIt is a folder, not a file."))) << entries[2].toStdString();
 
     // Closing through the chain of a window.
     auto* window = delegate.documentWindows()[0];

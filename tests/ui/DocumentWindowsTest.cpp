@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentWindowsFixture.h"
+#include "platform/RunLoop.h"
 #include "support/QtWait.h"
 
 using namespace velquine;
@@ -130,11 +131,13 @@ TEST_F(DocumentWindowsTest, FilesThatCannotBeReadOrWrittenAreReportedAndNothingI
     std::ofstream(path("Damaged.radovudo")) << "PK\x03\x04 not really a zip";
     std::ofstream(path("Notes.txt")) << "bad \xff\xfe text";
     delegate.openDocuments({map, path("Damaged.radovudo"), path("Notes.txt")});
+    RunLoop::drain(); // the report comes on the turn after
     ASSERT_EQ(delegate.documentWindows().size(), 1u);
-    EXPECT_TRUE(takeReport("openFailureMessage", QStringLiteral("Damaged"), QStringLiteral("document-open-error"))
-                    .startsWith(QStringLiteral("The document “Damaged.radovudo” could not be opened.|")));
-    const QString unreadable = takeReport("openFailureMessage", QStringLiteral("Notes"));
-    EXPECT_TRUE(unreadable.startsWith(QStringLiteral("The document “Notes.txt” could not be opened.|"))) << unreadable.toStdString();
+    // One report for both, each named with its reason under it.
+    const QString failures = takeReport("openFailureMessage", QStringLiteral("2 documents"), QStringLiteral("document-open-error"));
+    EXPECT_TRUE(failures.startsWith(QStringLiteral("2 documents could not be opened.|Damaged.radovudo\n"))) << failures.toStdString();
+    const QString unreadable = failures.section(QStringLiteral("\n\n"), 1);
+    EXPECT_TRUE(unreadable.startsWith(QStringLiteral("Notes.txt\n"))) << failures.toStdString();
     EXPECT_GT(unreadable.size(), 50);
     EXPECT_EQ(window(0)->windowTitle(), QStringLiteral("Map.radovudo"));
 
@@ -220,13 +223,20 @@ TEST_F(DocumentWindowsTest, AFileThatCannotBeReadOrHoldsNoOutlineIsRefusedWithTh
     dialogs->openPaths = {path("photo.png"), path("broken.opml"), path("empty.opml")};
     ActionDispatcher chain;
     ASSERT_TRUE(chain.sendAction("openDocument:"));
-    const QString picture = takeReport("openFailureMessage", QStringLiteral("photo"), QStringLiteral("document-open-picture"));
-    EXPECT_EQ(picture.section(u'|', 1).toStdString(), VQDocumentFiles::unknownKindMessage);
-    const QString opml = takeReport("openFailureMessage", QStringLiteral("broken"));
-    EXPECT_TRUE(opml.section(u'|', 1).startsWith(QStringLiteral("The file is damaged: it stops being well-formed OPML at line 1, column ")))
+    // One report for the three, each file named with its reason under it.
+    const QString report = takeReport("openFailureMessage", QStringLiteral("3 documents"), QStringLiteral("document-open-picture"));
+    const QStringList entries = report.section(u'|', 1).split(QStringLiteral("\n\n"));
+    ASSERT_EQ(entries.size(), 3) << report.toStdString();
+    const QString picture = entries[0].section(u'\n', 1, -1);
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("photo.png\n"))) << report.toStdString();
+    EXPECT_EQ(picture.toStdString(), VQDocumentFiles::unknownKindMessage);
+    const QString opml = entries[1].section(u'\n', 1, -1);
+    EXPECT_TRUE(entries[1].startsWith(QStringLiteral("broken.opml\n"))) << report.toStdString();
+    EXPECT_TRUE(opml.startsWith(QStringLiteral("The file is damaged: it stops being well-formed OPML at line 1, column ")))
         << opml.toStdString();
-    const QString empty = takeReport("openFailureMessage", QStringLiteral("empty"));
-    EXPECT_EQ(empty.section(u'|', 1).toStdString(), VQDocumentFiles::noOPMLOutlineMessage);
+    const QString empty = entries[2].section(u'\n', 1, -1);
+    EXPECT_TRUE(entries[2].startsWith(QStringLiteral("empty.opml\n"))) << report.toStdString();
+    EXPECT_EQ(empty.toStdString(), VQDocumentFiles::noOPMLOutlineMessage);
     EXPECT_FALSE(empty.contains(QStringLiteral("damage"))) << empty.toStdString();
     EXPECT_TRUE(delegate.documentWindows().empty());
     EXPECT_TRUE(RecentDocuments::paths().empty());

@@ -20,6 +20,7 @@
 #include "app/MainMenu.h"
 #include "document/DocumentFactory.h"
 #include "document/VQDocument.h"
+#include "platform/RunLoop.h"
 #include "support/QtWait.h"
 #include "UiTestSupport.h"
 
@@ -78,15 +79,16 @@ TEST(FileNamesShown, WhatAPathNamesIsToldWhenItIsNoFileAndNothingIsOpenedOrWaite
     std::filesystem::create_directory(path("d folder.radovudo"));
     delegate.openDocuments({path("a pipe.radovudo"), path("b outline.opml"), path("c device.radovudo"),
                             path("d folder.radovudo"), path("e missing.radovudo")});
+    RunLoop::drain(); // the report comes on the turn after
     EXPECT_TRUE(delegate.documentWindows().empty());
+    // One report, each file named with its reason under it.
     EXPECT_EQ(takeOpenFailures(),
-              (QStringList{
-                  QStringLiteral("The document “a pipe.radovudo” could not be opened.|It is a pipe, not a file."),
-                  QStringLiteral("The document “b outline.opml” could not be opened.|It is a pipe, not a file."),
-                  QStringLiteral("The document “c device.radovudo” could not be opened.|It is a device, not a file."),
-                  QStringLiteral("The document “d folder.radovudo” could not be opened.|It is a folder, not a file."),
-                  QStringLiteral("The document “e missing.radovudo” could not be opened.|There is no such file."),
-              }));
+              QStringList{QStringLiteral("5 documents could not be opened.|"
+                                         "a pipe.radovudo\nIt is a pipe, not a file.\n\n"
+                                         "b outline.opml\nIt is a pipe, not a file.\n\n"
+                                         "c device.radovudo\nIt is a device, not a file.\n\n"
+                                         "d folder.radovudo\nIt is a folder, not a file.\n\n"
+                                         "e missing.radovudo\nThere is no such file.")});
 }
 
 TEST(FileNamesShown, NamesHoldingQtsMarksShowWholeInTheTitleOpenRecentAndTheWindowMenu)
