@@ -7,6 +7,7 @@
 #include <QMarginsF>
 #include <QPageSize>
 
+
 namespace velquine {
 
 namespace {
@@ -129,6 +130,14 @@ std::unique_ptr<PendingSave> Document::beginSave(const std::string& url, const s
     return save;
 }
 
+void PendingSave::run()
+{
+    written = write->run(&error, &errorDetail);
+    // At once: whatever changes the file after this moment is another program's doing.
+    if (written)
+        fileState = Document::fileStateOf(url);
+}
+
 void Document::endSave(PendingSave& save)
 {
     saveErrorDetail_ = save.written ? std::string() : save.errorDetail;
@@ -137,7 +146,10 @@ void Document::endSave(PendingSave& save)
         return;
     fileURL_ = save.url;
     fileType_ = save.typeName;
-    noteFileState();
+    if (save.fileState)
+        fileState_ = save.fileState;
+    else
+        noteFileState();
     // The changes made while the file was written are not in it.
     changeCount_ -= save.changeCount;
     if (changeCountChanged_)
@@ -165,7 +177,7 @@ bool Document::canAutosaveInPlace() const
     return fileURL_ && isDocumentEdited() && !readFailed() && canWriteType(fileType_);
 }
 
-std::optional<Document::FileState> Document::currentFileState(const std::string& path)
+std::optional<Document::FileState> Document::fileStateOf(const std::string& path)
 {
     // By the path's own bytes: a name that is not UTF-8 text names its file too.
     struct stat status{};
@@ -177,14 +189,14 @@ std::optional<Document::FileState> Document::currentFileState(const std::string&
 
 void Document::noteFileState()
 {
-    fileState_ = fileURL_ ? currentFileState(*fileURL_) : std::nullopt;
+    fileState_ = fileURL_ ? fileStateOf(*fileURL_) : std::nullopt;
 }
 
 bool Document::fileChangedOnDisk() const
 {
     if (!fileURL_)
         return false;
-    const std::optional<FileState> now = currentFileState(*fileURL_);
+    const std::optional<FileState> now = fileStateOf(*fileURL_);
     if (!now)
         return false;
     return !fileState_ || !(*now == *fileState_);

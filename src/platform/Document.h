@@ -51,21 +51,7 @@ public:
     virtual void finish(bool /*written*/) {}
 };
 
-// A save under way (Document::beginSave): its write, and what ending it needs.
-struct PendingSave {
-    std::string url;
-    std::string typeName;
-    SaveOperation operation = SaveOperation::save;
-    // The document's change count when the save began: the changes the file will hold.
-    std::int64_t changeCount = 0;
-    std::unique_ptr<DocumentWrite> write;
-    // The outcome, set by run().
-    bool written = false;
-    std::optional<std::string> error;
-    std::string errorDetail;
-    // Writes; any thread.
-    void run() { written = write->run(&error, &errorDetail); }
-};
+struct PendingSave;
 
 class Document {
 public:
@@ -191,6 +177,8 @@ public:
     };
     const std::optional<FileState>& notedFileState() const { return fileState_; }
     void setNotedFileState(std::optional<FileState> state) { fileState_ = std::move(state); }
+    // The state of the file at path now; nothing when there is none.
+    static std::optional<FileState> fileStateOf(const std::string& path);
 
 protected:
     // For the concrete document's reader: set while a read has not completed, so that a document whose read threw
@@ -215,7 +203,24 @@ private:
     std::string readWarning_;
     std::function<void(const std::string&)> readWarningReported_;
     std::string saveErrorDetail_;
-    static std::optional<FileState> currentFileState(const std::string& path);
+};
+
+// A save under way (Document::beginSave): its write, and what ending it needs.
+struct PendingSave {
+    std::string url;
+    std::string typeName;
+    SaveOperation operation = SaveOperation::save;
+    // The document's change count when the save began: the changes the file will hold.
+    std::int64_t changeCount = 0;
+    std::unique_ptr<DocumentWrite> write;
+    // The outcome, set by run().
+    bool written = false;
+    std::optional<std::string> error;
+    std::string errorDetail;
+    // The file as the write left it, noted as soon as it was written.
+    std::optional<Document::FileState> fileState;
+    // Writes; any thread.
+    void run();
 };
 
 } // namespace velquine

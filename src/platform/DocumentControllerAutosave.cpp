@@ -102,6 +102,10 @@ void DocumentController::autosaveTimerFired(Document& document)
             if (save)
                 save->run();
             if (copy && (copyAnyway || !save->written)) {
+                // The copy was taken before the save: it tells of the file as the save left it, so that a map taken
+                // up again from it calls no change of its own another program's.
+                if (save && save->written)
+                    copy->noteFileState(save->fileState);
                 outcome->copied = true;
                 outcome->copyWritten = copy->run(&outcome->copyError);
             }

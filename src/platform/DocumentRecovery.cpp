@@ -157,14 +157,13 @@ std::unique_ptr<DocumentRecovery::PendingCopy> DocumentRecovery::takeCopy(Docume
             *error = reason.value_or("The copy could not be written.");
         return nullptr;
     }
-    return std::make_unique<PendingCopy>(std::move(content), ownFolder_, descriptionPath(ownFolder_, entry.id),
-                                         describe(entry));
+    return std::make_unique<PendingCopy>(std::move(content), ownFolder_, descriptionPath(ownFolder_, entry.id), entry);
 }
 
 DocumentRecovery::PendingCopy::PendingCopy(std::unique_ptr<DocumentWrite> content, std::string folder,
-                                           std::string descriptionPath, std::string description)
+                                           std::string descriptionPath, Entry entry)
     : content_(std::move(content)), folder_(std::move(folder)), descriptionPath_(std::move(descriptionPath)),
-      description_(std::move(description))
+      entry_(std::move(entry))
 {
 }
 
@@ -175,7 +174,7 @@ bool DocumentRecovery::PendingCopy::run(std::string* error)
     // The description first: a program ended between the two leaves the new description beside the content
     // before it (or a description alone, which the next start drops), never a content without its description,
     // which would come back as an untitled document instead of the file it belongs to.
-    if (!replaceFileContents(descriptionPath_, description_, error))
+    if (!replaceFileContents(descriptionPath_, describe(entry_), error))
         return false;
     std::optional<std::string> reason;
     std::string detail;

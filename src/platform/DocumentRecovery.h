@@ -55,9 +55,12 @@ public:
     // it stood, with the change under way, and its description.
     class PendingCopy {
     public:
-        // The content's write into the folder, and the description's text for the file at descriptionPath.
+        // The content's write into the folder, and the entry described in the file at descriptionPath.
         PendingCopy(std::unique_ptr<DocumentWrite> content, std::string folder, std::string descriptionPath,
-                    std::string description);
+                    Entry entry);
+        // The state of the document's file as a save that wrote it after the copy was taken left it: described
+        // with the copy in place of the state noted before. Before run, on the thread that runs it.
+        void noteFileState(std::optional<Document::FileState> state) { entry_.fileState = std::move(state); }
         // Writes both; false with the reason when either could not be written.
         bool run(std::string* error);
         // On the main thread after run, while the document lives.
@@ -67,7 +70,7 @@ public:
         std::unique_ptr<DocumentWrite> content_;
         std::string folder_;
         std::string descriptionPath_;
-        std::string description_;
+        Entry entry_;
         bool written_ = false;
     };
     // The copy of the document's content (its write of what it holds as it stands) and its description under the

@@ -36,7 +36,9 @@ TEST(DocumentRecovery, ACopysDescriptionIsInPlaceBeforeItsContent)
     write->path = own + "/copy.radovudo";
     write->descriptionPath = own + "/copy.json";
     const ContentWrite& content = *write;
-    DocumentRecovery::PendingCopy copy(std::move(write), own, own + "/copy.json", "{\"file\": \"/maps/Map.radovudo\"}");
+    DocumentRecovery::Entry entry;
+    entry.fileURL = "/maps/Map.radovudo";
+    DocumentRecovery::PendingCopy copy(std::move(write), own, own + "/copy.json", entry);
     std::string error;
     ASSERT_TRUE(copy.run(&error)) << error;
     EXPECT_TRUE(content.descriptionThere);
