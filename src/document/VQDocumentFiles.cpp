@@ -4,6 +4,7 @@
 #include "base/LockedFolder.h"
 #include "files/Database.h"
 #include "platform/BoundedFile.h"
+#include "platform/UserReason.h"
 #include "sql/Errors.h"
 
 #include <QStandardPaths>
@@ -254,19 +255,7 @@ std::optional<std::uint64_t> VQDocumentFiles::freeSpace(const std::string& folde
 
 std::string VQDocumentFiles::folderProblem(const std::string& folder, int errorNumber)
 {
-    const std::string quoted = "\u201c" + folder + "\u201d";
-    switch (errorNumber) {
-    case ENOSPC:
-    case EDQUOT:
-        return "There is not enough free space in " + quoted + ".";
-    case EROFS:
-        return quoted + " is on a disk that can only be read.";
-    case EACCES:
-    case EPERM:
-        return "Velquine may not write in " + quoted + ".";
-    default:
-        return quoted + " can not be written to: " + std::strerror(errorNumber) + ".";
-    }
+    return UserReason::folderProblem(folder, errorNumber);
 }
 
 int VQDocumentFiles::systemErrorNumber(const std::exception& failure)

@@ -2,11 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <QDateTime>
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageSize>
 
+#include "base/FilePaths.h"
+#include "platform/SafeSave.h"
+#include "platform/UserReason.h"
 
 namespace velquine {
 
@@ -127,11 +133,22 @@ std::unique_ptr<PendingSave> Document::beginSave(const std::string& url, const s
     save->typeName = typeName;
     save->operation = operation;
     save->changeCount = changeCount_;
+    if (ownFileSaveFailed_ && fileURL_ == url)
+        save->probeRoom = fileState_ ? fileState_->size : 0;
     return save;
 }
 
 void PendingSave::run()
 {
+    if (probeRoom) {
+        if (const int blocked = replacementBlocked(url, std::uint64_t(std::max<std::int64_t>(*probeRoom, 0)))) {
+            written = false;
+            const std::string folder = fromPath(toPath(url).parent_path());
+            error = UserReason::folderProblem(folder.empty() ? "." : folder, blocked);
+            errorDetail = std::strerror(blocked);
+            return;
+        }
+    }
     written = write->run(&error, &errorDetail);
     // At once: whatever changes the file after this moment is another program's doing.
     if (written)
@@ -142,6 +159,8 @@ void Document::endSave(PendingSave& save)
 {
     saveErrorDetail_ = save.written ? std::string() : save.errorDetail;
     save.write->finish(save.written);
+    if (save.url == fileURL_ || save.written)
+        ownFileSaveFailed_ = !save.written;
     if (!save.written)
         return;
     fileURL_ = save.url;

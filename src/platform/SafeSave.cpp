@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -184,6 +185,29 @@ bool replaceFile(const std::string& target, const std::function<bool(const std::
     partial.renamed = true;
     syncFolder(fromPath(folder));
     return true;
+}
+
+int replacementBlocked(const std::string& target, std::uint64_t bytes)
+{
+    std::error_code error;
+    const fs::path destination = resolvedTarget(target, error);
+    if (error)
+        return error.value();
+    const fs::path folder = folderOf(destination);
+    const std::string probe = fromPath(folder / toPath(partialFileName(folder, fromPath(destination.filename()), freshUUID())));
+    const int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return errno ? errno : EIO;
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+    struct statvfs room {};
+    if (::statvfs(fromPath(folder).c_str(), &room) != 0 || room.f_frsize == 0)
+        return 0; // nothing known of the room: the write finds out
+    const std::uint64_t blocks = room.f_bavail;
+    const std::uint64_t free = blocks > UINT64_MAX / room.f_frsize ? UINT64_MAX : blocks * room.f_frsize;
+    // The new file may come out a little larger than the last.
+    const std::uint64_t margin = 64 * 1024 + bytes / 16;
+    return bytes > UINT64_MAX / 2 || free < bytes + margin ? ENOSPC : 0;
 }
 
 bool replaceFileContents(const std::string& target, std::string_view bytes, std::string* cause)

@@ -3,6 +3,7 @@
 // Replacing a file so that it is never left half-written: the new file is written beside the target under a
 // hidden name of its own, reaches the disk, and only then is renamed over the target.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ bool replaceFile(const std::string& target, const std::function<bool(const std::
 
 // replaceFile with the bytes as the new file's contents.
 bool replaceFileContents(const std::string& target, std::string_view bytes, std::string* cause = nullptr);
+
+// Whether a replacement of the target could work now, found out at little cost: a small file is made beside the
+// target (where replaceFile writes its new file, under a hidden name of its own) and removed, and the target's
+// folder must have room for `bytes` more and a margin. 0 when nothing stands in the way, else the system's error
+// number of what does (ENOSPC when the room is short).
+int replacementBlocked(const std::string& target, std::uint64_t bytes);
 
 // Removes the hidden new files (and scratch folders, below) an earlier killed replacement of the target left
 // beside it, unless a replacement is writing into that folder. Failures are ignored.

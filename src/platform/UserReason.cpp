@@ -1,5 +1,7 @@
 #include "platform/UserReason.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -13,6 +15,23 @@ bool UserReason::isOutOfMemory(const std::exception& failure)
 std::string UserReason::of(const std::exception& failure, std::string_view whenOutOfMemory)
 {
     return isOutOfMemory(failure) ? std::string(whenOutOfMemory) : std::string(failure.what());
+}
+
+std::string UserReason::folderProblem(const std::string& folder, int errorNumber)
+{
+    const std::string quoted = "\u201c" + folder + "\u201d";
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+        return "There is not enough free space in " + quoted + ".";
+    case EROFS:
+        return quoted + " is on a disk that can only be read.";
+    case EACCES:
+    case EPERM:
+        return "Velquine may not write in " + quoted + ".";
+    default:
+        return quoted + " can not be written to: " + std::strerror(errorNumber) + ".";
+    }
 }
 
 } // namespace velquine

@@ -25,6 +25,11 @@ bool isOutOfMemory(const std::exception& failure);
 // The failure's text for the user: whenOutOfMemory when memory ran out, else what().
 std::string of(const std::exception& failure, std::string_view whenOutOfMemory);
 
+// What keeps the folder from taking a file, by the system's error number: "There is not enough free space in
+// “F”." for a full disk or quota, "“F” is on a disk that can only be read.", "Velquine may not write in “F”.",
+// else "“F” can not be written to: " and the system's text.
+std::string folderProblem(const std::string& folder, int errorNumber);
+
 } // namespace UserReason
 
 } // namespace velquine

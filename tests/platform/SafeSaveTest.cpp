@@ -1,10 +1,13 @@
 #include "platform/SafeSave.h"
 #include "base/Utf8.h"
 
+#include "support/ReadOnlyFolder.h"
 #include "support/TempFiles.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 
 using namespace velquine;
@@ -176,4 +179,28 @@ TEST(SafeFileReplacement, NamesOfAnyLegalLengthAreReplacedAndTheirLeftoversTold)
     removePartialFiles(first);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_EQ(folderNames(folder.path()).size(), 3u);
+}
+
+// Whether a replacement can work now, found out by a small file made and removed beside the target (a link's own
+// file) and the room of its folder: nothing is left behind, a folder that cannot take a file says so, and so does
+// one without room for the bytes asked.
+TEST(SafeFileReplacement, AProbeTellsWhetherAReplacementCanWorkAndLeavesNothing)
+{
+    Folder folder;
+    std::filesystem::create_directories(folder / "maps");
+    const std::string target = folder / "maps/doc.radovudo";
+    writeBytes(target, "old contents");
+    std::filesystem::create_symlink(target, folder / "link.radovudo");
+    EXPECT_EQ(replacementBlocked(target, 1 << 20), 0);
+    EXPECT_EQ(replacementBlocked(folder / "link.radovudo", 0), 0);
+    EXPECT_EQ(folderNames(folder / "maps"), std::vector<std::string>{"doc.radovudo"});
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"link.radovudo", "maps"}));
+    EXPECT_EQ(replacementBlocked(target, std::uint64_t(1) << 60), ENOSPC);
+    {
+        ReadOnlyFolder readOnly(folder / "maps");
+        const int blocked = replacementBlocked(folder / "link.radovudo", 0);
+        EXPECT_TRUE(blocked == EACCES || blocked == EROFS) << blocked;
+    }
+    EXPECT_EQ(fileBytes(target), "old contents");
+    EXPECT_EQ(folderNames(folder / "maps"), std::vector<std::string>{"doc.radovudo"});
 }
