@@ -72,6 +72,23 @@ QString partlyReadText(const QString& name)
 const QString readWarningSubject = QStringLiteral("readWarning");
 const QString saveFailureSubject = QStringLiteral("saveFailure");
 const QString recoveryCopyFailureSubject = QStringLiteral("recoveryCopyFailure");
+const QString fileChangedSubject = QStringLiteral("fileChanged");
+const QString recoveredSubject = QStringLiteral("recovered");
+
+QString subjectOf(StandingReport report)
+{
+    switch (report) {
+    case StandingReport::saveFailure:
+        return saveFailureSubject;
+    case StandingReport::recoveryCopyFailure:
+        return recoveryCopyFailureSubject;
+    case StandingReport::fileChanged:
+        return fileChangedSubject;
+    case StandingReport::recovered:
+        return recoveredSubject;
+    }
+    return QString();
+}
 
 MessageBar* barOf(QWidget* window)
 {
@@ -238,8 +255,22 @@ void DocumentDialogs::showReadWarningInWindow(QWidget* window, const QString& na
 void DocumentDialogs::showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing)
 {
     const QString text = QObject::tr("The document “%1” could not be saved.").arg(name);
-    if (timing != ReportTiming::byItself || !showInBar(parent, name, text, reason, saveFailureSubject))
+    if (timing != ReportTiming::byItself) {
         showReport(parent, QStringLiteral("saveFailureMessage"), text, reason, timing);
+        return;
+    }
+    const QString detail = reason + u'\n' + QObject::tr("Velquine tries again by itself.");
+    if (!showInBar(parent, name, text, detail, saveFailureSubject))
+        showReport(parent, QStringLiteral("saveFailureMessage"), text, detail, timing);
+}
+
+void DocumentDialogs::showFileChangedInWindow(QWidget* window, const QString& name)
+{
+    const QString text = QObject::tr("The file of the document “%1” was changed by another application.").arg(name);
+    const QString detail = QObject::tr("Your changes are kept, and are not saved by themselves: saving asks whether "
+                                       "to overwrite the file with your version.");
+    if (!showInBar(window, name, text, detail, fileChangedSubject))
+        showReport(window, QStringLiteral("fileChangedMessage"), text, detail);
 }
 
 void DocumentDialogs::showRecoveryCopyError(QWidget* window, const QString& name, const QString& reason)
@@ -254,7 +285,7 @@ void DocumentDialogs::withdrawReportInWindow(QWidget* window, StandingReport rep
     MessageBar* bar = barOf(window);
     if (!bar)
         return;
-    const QString subject = report == StandingReport::saveFailure ? saveFailureSubject : recoveryCopyFailureSubject;
+    const QString subject = subjectOf(report);
     if (bar->subject() == subject && bar->isVisible())
         VQ_LOG("showInBar", "withdrawn, no longer so: " + bar->text().toStdString());
     bar->withdraw(subject);
@@ -281,7 +312,7 @@ void DocumentDialogs::showRecoveredInWindow(QWidget* window, const QString& name
                   + QObject::tr("They are as they were kept on %1.")
                         .arg(QLocale().toString(written.toLocalTime(), QLocale::ShortFormat))
             : ended;
-    if (!showInBar(window, name, heading, detail, QString()))
+    if (!showInBar(window, name, heading, detail, recoveredSubject))
         VQ_LOG("showRecoveredInWindow", name.toStdString() + " was recovered; its window has no bar to tell it");
 }
 

@@ -56,9 +56,13 @@ public:
     // The same told by itself once the window is up: in the window's message bar (MessageBar), which leaves the
     // keys and the window alone; as showOpenWarning in a window without one.
     virtual void showReadWarningInWindow(QWidget* window, const QString& name, const QString& reason);
-    // A save's failure; one that came by itself (ReportTiming::byItself: an automatic save's) is told in the
-    // message bar of the window given, as showReadWarningInWindow is, and the others by a dialog.
+    // A save's failure; one that came by itself (ReportTiming::byItself: an automatic save's, tried again by
+    // itself) is told in the message bar of the window given, as showReadWarningInWindow is, and the others by a
+    // dialog.
     virtual void showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing);
+    // The file was changed by another program while the map's saves failed: in place of the failure, told as
+    // showSaveError tells one that came by itself.
+    virtual void showFileChangedInWindow(QWidget* window, const QString& name);
     // Comes by itself: told in the message bar of the document's window (a dialog without one).
     virtual void showRecoveryCopyError(QWidget* window, const QString& name, const QString& reason);
     // What a report told in the window's message bar is no longer so: it goes (if the bar still shows it).

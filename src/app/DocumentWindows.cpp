@@ -344,6 +344,11 @@ void DocumentWindows::showRecoveryCopyError(Document& document, const std::strin
     dialogs_->showRecoveryCopyError(windowFor(document), name(document), QString::fromStdString(reason));
 }
 
+void DocumentWindows::showFileChangedMeanwhile(Document& document)
+{
+    dialogs_->showFileChangedInWindow(windowFor(document), name(document));
+}
+
 void DocumentWindows::reportEnded(Document& document, StandingReport report)
 {
     dialogs_->withdrawReportInWindow(windowFor(document), report);

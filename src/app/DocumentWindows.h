@@ -81,6 +81,7 @@ public:
     void showReadWarningInWindow(Document& document, const std::string& path, const std::string& reason) override;
     void showSaveError(Document& document, const std::string& reason, ReportTiming timing) override;
     void showRecoveryCopyError(Document& document, const std::string& reason) override;
+    void showFileChangedMeanwhile(Document& document) override;
     void reportEnded(Document& document, StandingReport report) override;
     void showRecovered(Document& document, const QDateTime& written) override;
     void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) override;

@@ -263,7 +263,7 @@ bool DocumentController::saveEnded(Document& document, bool written, const std::
                                    bool retry)
 {
     if (written) {
-        failures_->ended(document, StandingReport::saveFailure);
+        failures_->inFile(document);
         return true;
     }
     VQ_LOG("save", displayName(document) + " not saved: " + error);
@@ -331,6 +331,7 @@ bool DocumentController::revertDocumentToSaved(Document& document)
         host_.showOpenError(*document.fileURL(), error.value_or(""));
         return false;
     }
+    failures_->inFile(document);
     return true;
 }
 
@@ -446,6 +447,7 @@ int DocumentController::reopenRecoveredDocuments()
         recoveryCurrent_.insert(document.get());
         addDocument(document, entry.untitledNumber);
         host_.showRecovered(*document, entry.written);
+        failures_->told(*document, StandingReport::recovered);
         ++reopened;
     }
     // Once the windows of this start are shown, so that none of them covers the reports.

@@ -26,7 +26,10 @@
 // the document marked as changed and the file as it was. A failed save into the document's own file is tried
 // again by itself (WriteFailures): after autosaveDelay, then twice as long each time, at most a minute apart,
 // until one works (a change brings the next try nearer, as it brings any save); a save that works withdraws the
-// failure reported. The save of a closing or quitting review is not tried again while its question is open.
+// failure reported. Each save after a failed one first finds out cheaply whether it can work now (Document::
+// beginSave), so that a try that cannot work writes nothing big, and the way out does not wait on it. When another
+// program changes the file meanwhile, the tries stop and the failure reported gives way to that change. The save
+// of a closing or quitting review is not tried again while its question is open.
 //
 // Opening: while a file is read the progress window offers Cancel, which stops the read and leaves no window and
 // nothing of the file behind (when it was the only map asked for at launch, the program ends); a quit asked for
@@ -78,8 +81,10 @@ enum class SaveChangesAnswer { save, dontSave, cancel };
 // document's window without taking the keys.
 enum class ReportTiming { atOnce, untilRead, byItself };
 
-// Reports that came by itself and stand in the document's window until what they tell is no longer so.
-enum class StandingReport { saveFailure, recoveryCopyFailure };
+// Reports that came by themselves and stand in the document's window until what they tell is no longer so: a
+// failed save (tried again by itself), a copy for recovery that could not be written, the file changed by another
+// program while the saves failed (the changes kept until a save asks), and the document recovered from a copy.
+enum class StandingReport { saveFailure, recoveryCopyFailure, fileChanged, recovered };
 
 class DocumentControllerHost {
 public:
@@ -119,8 +124,13 @@ public:
     virtual void showSaveError(Document& document, const std::string& reason, ReportTiming timing) = 0;
     // The document's unsaved changes could not be copied for recovery (this comes by itself, as the previous).
     virtual void showRecoveryCopyError(Document& document, const std::string& reason) = 0;
+    // The file of the document was changed by another program while its saves failed: they are no longer tried,
+    // its changes are kept, and the next save asks before overwriting the file (this comes by itself, as the
+    // previous).
+    virtual void showFileChangedMeanwhile(Document& /*document*/) {}
     // What a report that came by itself told is no longer so: a save of the document worked since its save
-    // failed, or a copy of its changes was written (or nothing is left unsaved) since its copy failed.
+    // failed (or its file was changed meanwhile, or it was recovered), or a copy of its changes was written (or
+    // nothing is left unsaved) since its copy failed.
     virtual void reportEnded(Document& /*document*/, StandingReport /*report*/) {}
     // The document was recovered from the copy of its unsaved changes written at that time (invalid when not
     // known): told in its window, without taking the keys.

@@ -76,6 +76,9 @@ void DocumentController::autosaveTimerFired(Document& document)
         if (document.fileChangedOnDisk()) {
             // The next save or close asks; meanwhile the changes are kept apart.
             VQ_LOG("autosave()", "not saved: the file was changed by another program: " + *document.fileURL());
+            // A failed save's report no longer tells what stands.
+            if (failures_->stands(document, StandingReport::saveFailure))
+                failures_->failed(document, StandingReport::fileChanged, {});
         } else if (std::optional<std::string> error; !(save = document.beginSave(
                        *document.fileURL(), document.fileType(), SaveOperation::autosaveInPlace, &error))) {
             notBegun = error.value_or("");

@@ -15,6 +15,14 @@ void WriteFailures::failed(Document& document, StandingReport report, const std:
     case StandingReport::recoveryCopyFailure:
         host_.showRecoveryCopyError(document, reason);
         break;
+    case StandingReport::fileChanged:
+        // The saves are no longer tried: what stands is the other program's file.
+        standing_.erase({&document, StandingReport::saveFailure});
+        failedSaves_.erase(&document);
+        host_.showFileChangedMeanwhile(document);
+        break;
+    case StandingReport::recovered:
+        break;
     }
 }
 
@@ -24,6 +32,12 @@ void WriteFailures::ended(Document& document, StandingReport report)
         failedSaves_.erase(&document);
     if (standing_.erase({&document, report}))
         host_.reportEnded(document, report);
+}
+
+void WriteFailures::inFile(Document& document)
+{
+    for (const StandingReport report : {StandingReport::saveFailure, StandingReport::fileChanged, StandingReport::recovered})
+        ended(document, report);
 }
 
 std::chrono::milliseconds WriteFailures::retryDelay(const Document& document, std::chrono::milliseconds first)

@@ -25,11 +25,21 @@ public:
     WriteFailures(const WriteFailures&) = delete;
     WriteFailures& operator=(const WriteFailures&) = delete;
 
-    // A write of the document failed, by itself: told, unless its report stands already.
+    // A write of the document failed, by itself: told, unless its report stands already (the file changed
+    // meanwhile takes the place of a failed save's report).
     void failed(Document& document, StandingReport report, const std::string& reason);
+    // A report told another way stands from now on (the document's recovery).
+    void told(const Document& document, StandingReport report) { standing_.emplace(&document, report); }
+    bool stands(const Document& document, StandingReport report) const
+    {
+        return standing_.contains({&document, report});
+    }
     // What the report told no longer holds (a write of that kind worked, or nothing is left to write): withdrawn,
     // if it stands. A save that worked ends the retries too: the next failure is tried again after the first delay.
     void ended(Document& document, StandingReport report);
+    // The document holds what its file holds (a save worked, or the file was read again): the reports of a failed
+    // save, of the file changed meanwhile and of the recovery go, and the retries end.
+    void inFile(Document& document);
     // A save into the document's own file failed: how long until it is tried again. The first delay after the
     // first failure, twice as long after each further one in a row, up to longestRetryDelay.
     std::chrono::milliseconds retryDelay(const Document& document, std::chrono::milliseconds first);

@@ -48,6 +48,8 @@ inline std::string readFile(const std::string& path)
 // can only be read, and the time of each one tried noted.
 struct OwnFileWrites {
     std::atomic<bool> readOnly = false;
+    // The copies of the document's content as it stands written (for recovery).
+    std::atomic<int> copies = 0;
     std::mutex mutex;
     std::vector<std::chrono::steady_clock::time_point> tries;
 
@@ -91,14 +93,17 @@ public:
     // The text as it is when the write is taken, written when it runs.
     struct TextWrite : DocumentWrite {
         std::string url, content;
-        // Set for a write into the document's own file.
+        // Set for a write into the document's own file, and for a copy of the content as it stands.
         std::shared_ptr<OwnFileWrites> ownFile;
+        std::shared_ptr<OwnFileWrites> copyOf;
         bool run(std::optional<std::string>* error, std::string*) override
         {
             if (ownFile && !ownFile->tryWrite()) {
                 *error = "Permission denied";
                 return false;
             }
+            if (copyOf)
+                ++copyOf->copies;
             return writeText(url, content, error);
         }
     };
@@ -110,6 +115,8 @@ public:
         write->content = content == WriteContent::asItStands ? typed.value_or(text) : text;
         if (fileURL() == url)
             write->ownFile = ownFile;
+        else if (content == WriteContent::asItStands)
+            write->copyOf = ownFile;
         return write;
     }
     static bool writeText(const std::string& url, const std::string& content, std::optional<std::string>* error)
@@ -224,9 +231,21 @@ public:
     {
         log.push_back("copy error " + name(d) + ": " + reason);
     }
+    void showFileChangedMeanwhile(Document& d) override { log.push_back("file changed " + name(d)); }
     void reportEnded(Document& d, StandingReport report) override
     {
-        log.push_back(std::string(report == StandingReport::saveFailure ? "save" : "copy") + " error gone " + name(d));
+        switch (report) {
+        case StandingReport::saveFailure:
+        case StandingReport::recoveryCopyFailure:
+            log.push_back(std::string(report == StandingReport::saveFailure ? "save" : "copy") + " error gone " + name(d));
+            break;
+        case StandingReport::fileChanged:
+            log.push_back("file changed gone " + name(d));
+            break;
+        case StandingReport::recovered:
+            log.push_back("recovered gone " + name(d));
+            break;
+        }
     }
     void showRecovered(Document& d, const QDateTime& written) override
     {

@@ -334,3 +334,36 @@ TEST_F(ControllerTest, ANameThatIsNotUtf8TextNamesItsOwnFileThroughout)
     EXPECT_EQ(kept.text, "mine");
     EXPECT_TRUE(kept.fileChangedOnDisk());
 }
+
+// A change committed and another typed, both kept by one automatic save (the committed one into the file, the
+// typed one into the copy taken before the save ran); killed, the next start takes the map up again. No other
+// program touched the file: the first save asks nothing, writes what was recovered, and the report of the
+// recovery goes.
+TEST_F(ControllerTest, ARecoveredMapsFirstSaveAsksNothing)
+{
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    ScriptedHost firstHost;
+    auto first = std::make_unique<DocumentController>(firstHost);
+    firstHost.controller = first.get();
+    first->setAutosaveDelay(std::chrono::milliseconds(30));
+    first->setRecoveryFolder(folder.toStdString());
+    auto& document = static_cast<TextDocument&>(*first->openDocumentWithContentsOfURL(write("a.txt", "one")));
+    QThread::msleep(20); // fixed: the clock moves on, so the save gives the file a modification time of its own
+    document.edit("committed");
+    document.type("typed on");
+    ASSERT_TRUE(waitUntil([&] {
+        return readFile(path("a.txt")) == "committed" && copiedTexts(folder) == std::vector<std::string>{"typed on"}
+               && !first->isWriting(document);
+    }));
+    first.reset(); // killed: the copy stays
+
+    controller.setRecoveryFolder(folder.toStdString());
+    ASSERT_EQ(controller.reopenRecoveredDocuments(), 1);
+    auto& recovered = static_cast<TextDocument&>(*controller.documents()[0]);
+    EXPECT_EQ(recovered.text, "typed on");
+    EXPECT_FALSE(recovered.fileChangedOnDisk());
+    EXPECT_TRUE(controller.saveDocument(recovered));
+    EXPECT_EQ(countOf(host.log, "ask overwrite a.txt"), 0);
+    EXPECT_EQ(readFile(path("a.txt")), "typed on");
+    EXPECT_EQ(countOf(host.log, "recovered gone a.txt"), 1);
+}

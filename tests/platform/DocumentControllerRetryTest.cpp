@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/WriteFailures.h"
+#include "support/ReadOnlyFolder.h"
+
+#include <sys/stat.h>
 
 using namespace velquine;
 using namespace velquine::test;
@@ -90,4 +93,67 @@ TEST_F(ControllerTest, TheFailedSaveOfAClosingMapWaitsForTheAnswer)
     EXPECT_EQ(triesWhileAsking, 0u);
     EXPECT_EQ(countOf(host.log, "read save error a.txt: Permission denied"), 1);
     EXPECT_TRUE(waitUntil([&] { return readFile(path("a.txt")) == "two" && !document.isDocumentEdited(); }, waitPatience));
+}
+
+namespace {
+
+long linesWith(const LogCapture& log, const std::string& fragment)
+{
+    const std::vector<std::string> lines = log.lines();
+    return std::ranges::count_if(lines, [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
+}
+
+} // namespace
+
+// The map's folder can only be read. The first automatic save fails as it writes; every try after it finds out
+// first, by a small file it cannot make beside the map, that it cannot work: neither the map is written again
+// nor its copy for recovery, which nothing changed. The bar tells the failure once, and that it is tried again.
+// The folder writable again, a try saves the map by itself.
+TEST_F(ControllerTest, ATryThatCannotWorkWritesNeitherTheMapNorItsCopyAgain)
+{
+    const std::string maps = path("Maps");
+    const std::string recovery = path("recovery");
+    std::filesystem::create_directories(maps);
+    std::filesystem::create_directories(recovery);
+    ::chmod(recovery.c_str(), 0777); // written by the user the superuser acts as below
+    TextDocument& document = open("Maps/a.txt", "one");
+    LogCapture log;
+    {
+        velquine::testing::ReadOnlyFolder readOnly(maps);
+        controller.setRecoveryFolder(recovery);
+        document.edit("two");
+        ASSERT_TRUE(waitUntil([&] { return linesWith(log, "a.txt not saved: ") >= 4; }, waitPatience));
+        EXPECT_EQ(document.ownFile->triesSoFar().size(), 1u);
+        EXPECT_EQ(document.ownFile->copies, 1);
+        EXPECT_EQ(linesWith(log, "a.txt not saved: Velquine may not write in \u201c" + maps + "\u201d."), 3)
+            << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(std::ranges::count_if(host.log, [](const std::string& line) { return line.starts_with("save error"); }), 1);
+    }
+    ASSERT_TRUE(waitUntil([&] { return readFile(path("Maps/a.txt")) == "two"; }, waitPatience));
+    EXPECT_TRUE(waitUntil([&] { return countOf(host.log, "save error gone a.txt") == 1; }));
+}
+
+// While the saves fail, another program writes the file: the tries stop, its file is kept, and what the window
+// told of the failure gives way to what stands now. Saved later, the user is asked first.
+TEST_F(ControllerTest, AFileChangedWhileTheSavesFailIsToldInPlaceOfTheFailure)
+{
+    TextDocument& document = open("a.txt", "one");
+    document.ownFile->readOnly = true;
+    document.edit("mine");
+    ASSERT_TRUE(waitUntil([&] { return document.ownFile->triesSoFar().size() >= 2; }, waitPatience));
+    QThread::msleep(20); // fixed: the clock moves on, so the other program's write changes the modification time
+    write("a.txt", "theirs, longer");
+    document.ownFile->readOnly = false;
+    ASSERT_TRUE(waitUntil([&] { return countOf(host.log, "file changed a.txt") == 1; }, waitPatience));
+    const std::size_t tries = document.ownFile->triesSoFar().size();
+    spin(300); // ten waits of the first try
+    EXPECT_EQ(document.ownFile->triesSoFar().size(), tries);
+    EXPECT_EQ(readFile(path("a.txt")), "theirs, longer");
+    EXPECT_TRUE(document.isDocumentEdited());
+
+    host.overwrite = true;
+    EXPECT_TRUE(controller.saveDocument(document));
+    EXPECT_EQ(countOf(host.log, "ask overwrite a.txt"), 1);
+    EXPECT_EQ(countOf(host.log, "file changed gone a.txt"), 1);
+    EXPECT_EQ(readFile(path("a.txt")), "mine");
 }
