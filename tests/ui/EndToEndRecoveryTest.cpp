@@ -197,6 +197,49 @@ TEST(EndToEnd, WorkUnderWayInAnEditorSurvivesAKill)
     }
 }
 
+// A map with a name that is not plain ASCII: a child committed, then a second child's title typed and left open,
+// both kept by one automatic save (the file and the copy); killed, the next start shows the map, and Ctrl+S saves
+// it without asking about another program (none touched the file), the recovered title in the file, and the
+// window no longer tells that the map was recovered.
+TEST(EndToEnd, ARecoveredMapIsSavedWithoutAskingAboutAnotherProgram)
+{
+    QTemporaryDir home;
+    RunningApp app(home.path());
+    const QString name = QStringLiteral("Gr\u00f6\u00dfe.radovudo");
+    const QString map = home.filePath(name);
+    writeSmallMap(map);
+    app.start({map});
+    const QString window = app.waitForWindow(name);
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    RunningApp::keysAtOnce(window, QStringList{QStringLiteral("Tab"), QStringLiteral("shift+z")}
+                                       + QStringLiteral("committed").split(QString(), Qt::SkipEmptyParts));
+    ASSERT_FALSE(app.waitForWindow(name + u'*').isEmpty()) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("Return")});
+    RunningApp::settle();
+    RunningApp::keys(window, {QStringLiteral("Tab")});
+    RunningApp::settle();
+    RunningApp::type(window, QStringLiteral("Child typed"));
+    EXPECT_TRUE(within(waitPatience, [&] {
+        return titledIn(nodesOfFile(map), "Zcommitted") && titledIn(recoveredNodes(home.path()), "Child typed");
+    })) << app.output().toStdString();
+    EXPECT_FALSE(app.endWith(SIGKILL));
+
+    app.start({});
+    const QString recovered = app.waitForWindow(name + u'*');
+    ASSERT_FALSE(recovered.isEmpty()) << app.output().toStdString();
+    RunningApp::settle();
+    RunningApp::keys(recovered, {QStringLiteral("ctrl+s")});
+    EXPECT_FALSE(app.waitForWindow(name).isEmpty()) << app.output().toStdString();
+    RunningApp::screenshot("end-to-end-recovered-saved.png");
+    // Saved, the map is no longer told to be recovered.
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("withdrawn, no longer so: \u201c") + name
+                                  + QStringLiteral("\u201d was recovered with its unsaved changes.")))
+        << app.output().toStdString();
+    const std::vector<Node> saved = nodesOfFile(map);
+    EXPECT_TRUE(titledIn(saved, "Zcommitted") && titledIn(saved, "Child typed"));
+    app.stop();
+}
+
 // A new map: a committed title, then a child's title editor left open; killed, the next start shows both.
 TEST(EndToEnd, ANewMapWithAnOpenTitleEditorSurvivesAKill)
 {

@@ -118,8 +118,9 @@ std::optional<Node> nodeTitled(const VQDocument& document, const std::string& ti
 
 } // namespace
 
-// An automatic save fails while the map's folder can only be read: the bar tells it. The folder writable again,
-// the next automatic save writes the map, and the report goes; a failure after that is told again.
+// An automatic save fails while the map's folder can only be read: the bar tells it, and that the save is tried
+// again. The folder writable again, the next automatic save writes the map, and the report goes; a failure after
+// that is told again.
 TEST_F(MessageBarTruthTest, TheFailureOfAnAutomaticSaveLeavesTheBarOnceASaveWorks)
 {
     const QString folder = dir.filePath(QStringLiteral("Maps"));
@@ -135,6 +136,8 @@ TEST_F(MessageBarTruthTest, TheFailureOfAnAutomaticSaveLeavesTheBarOnceASaveWork
         addNode(document, "Not saved");
         EXPECT_EVENTUALLY(bar->isVisible());
         EXPECT_TRUE(bar->text().startsWith(failure)) << bar->text().toStdString();
+        // It says what comes next.
+        EXPECT_TRUE(bar->text().endsWith(QStringLiteral("\nVelquine tries again by itself."))) << bar->text().toStdString();
         EXPECT_TRUE(document.isDocumentEdited());
     }
     test::saveScreenshot(windowOf(document), QStringLiteral("message-bar-save-failure"));
