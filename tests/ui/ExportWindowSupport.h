@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -74,6 +75,13 @@ inline void answerSavePanel(const QString& path, QString* proposed = nullptr, QS
         name->clear();
         QTest::keyClicks(name, target.fileName());
         QTest::keyClick(name, Qt::Key_Return);
+        // The panel closes on Return; one that never takes the keys typed is dismissed, so that the test goes
+        // on to fail rather than wait for ever.
+        const QPointer<QFileDialog> answered(panel);
+        if (!QTest::qWaitFor([&] { return !answered || !answered->isVisible(); }, waitPatience)) {
+            ADD_FAILURE() << "the save panel did not take the name typed";
+            answered->reject();
+        }
     });
 }
 
