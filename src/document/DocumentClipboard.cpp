@@ -171,7 +171,6 @@ public:
         const std::optional<Node> node = DocumentInsertion(document_).insertImageNode(title, location_, *image);
         if (!node)
             return Pasted();
-        selectOnly(*node);
         return Pasted(std::vector<Node>{*node});
     }
 

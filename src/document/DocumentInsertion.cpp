@@ -407,7 +407,12 @@ std::optional<Node> DocumentInsertion::insertImageNode(const std::string& title,
     node.setImage(image);
     document_.updateNodes({autosizeNode(node, autosizeKeepCenter)}, NodeUpdateOperation::size, false);
     DocumentLayout(document_).resolveCollisions();
-    return document_.project().graph.node(node.uid);
+    std::optional<Node> stored = document_.project().graph.node(node.uid);
+    if (stored) {
+        document_.setSelectedNodes({*stored});
+        document_.notifyEventListeners([](VQDocumentEventListener& l) { l.documentDidChangeSelection(); });
+    }
+    return stored;
 }
 
 // ---- Inserting node trees ----

@@ -46,7 +46,8 @@ public:
     std::vector<Node> insertNodes(const std::vector<Node>& nodes, Point at);
     std::optional<Node> insertNodeTree(const Node& source, std::optional<std::int64_t> parentUID,
                                        const std::vector<Node>& from);
-    // A new root with the image at the location, as stored.
+    // A new root with the image at the location, selected alone, as stored: what a picture given with no node
+    // to take it becomes (pasted, or chosen through Insert ▸ Image…).
     std::optional<Node> insertImageNode(const std::string& title, Point at, const Image& image);
 
 private:

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "document/DocumentInsertion.h"
 #include "document/DocumentLayout.h"
 #include "document/DocumentPictures.h"
 #include "document/VQDocument.h"
@@ -195,8 +196,31 @@ void MindMapEditorWindowController::pickPhoto()
             ImageWell::showRefused(this, QFileInfo(*path).fileName(), QString::fromStdString(reason));
         return;
     }
-    if (const std::string reason = insertImageIntoSelectedNodes(*decoded.image, selected); !reason.empty())
+    // With no node to take it, the picture becomes a node of its own, as a pasted one does.
+    const bool intoNodes = !document_->project().graph.nodes(selected).empty();
+    const std::string reason =
+        intoNodes ? insertImageIntoSelectedNodes(*decoded.image, selected) : insertImageNode(*decoded.image);
+    if (!reason.empty())
         ImageWell::showRefused(this, QFileInfo(*path).fileName(), QString::fromStdString(reason));
+}
+
+std::string MindMapEditorWindowController::insertImageNode(const Image& image)
+{
+    GraphViewController* graph = cvc_->editorContentViewController()->graphViewController();
+    const Point at = graph ? graph->clipboard().pasteLocation() : Point{};
+    const bool opened = !document_->isInEditingSession();
+    if (opened)
+        document_->beginEditingSession("New Image Node");
+    try {
+        DocumentInsertion(*document_).insertImageNode("Image", at, image);
+    } catch (const PictureRefused& refused) {
+        if (opened)
+            document_->cancelEditingSession();
+        return refused.what();
+    }
+    if (opened)
+        document_->commitEditingSession();
+    return {};
 }
 
 std::string MindMapEditorWindowController::insertImageIntoSelectedNodes(const Image& image,

@@ -49,6 +49,10 @@ public:
     // as one undo step "Set Image" (or within the session already open). Returns why the map cannot take the
     // picture (DocumentPictures::budgetRefusal), nothing changed; empty when it was put in.
     std::string insertImageIntoSelectedNodes(const Image& image, const std::vector<std::int64_t>& nodeUIDs);
+    // Adds the image as a new node titled "Image" where a paste puts one, selected alone, as one undo step "New
+    // Image Node" (or within the session already open). Returns why the map cannot take the picture, nothing
+    // changed; empty when it was added.
+    std::string insertImageNode(const Image& image);
     void showExportWindow();
 
     // What the photo picker asks for: an image file, or none when the user cancels (OpenPanel::chooseImage).
