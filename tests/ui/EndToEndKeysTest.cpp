@@ -40,16 +40,6 @@ private:
     }
 };
 
-// The sorted titles of the map's nodes.
-std::vector<std::string> titlesOf(const QString& map)
-{
-    std::vector<std::string> titles;
-    for (const Node& node : nodesOfFile(map))
-        titles.push_back(node.title);
-    std::sort(titles.begin(), titles.end());
-    return titles;
-}
-
 // The program's visible windows, whatever their title (a popup has none).
 QStringList visibleWindows(const RunningApp& app)
 {
@@ -99,7 +89,7 @@ TEST(EndToEndKeys, OnlyTextWithShiftOrAltGrStartsANodesTitleEditor)
     RunningApp::screenshot("end-to-end-keys-typing.png");
     RunningApp::keys(window, {QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
-    EXPECT_EQ(titlesOf(map), (std::vector<std::string>{"@", "B"}));
+    EXPECT_EQ(sortedTitlesOf(map), (std::vector<std::string>{"@", "B"}));
 }
 
 // With the emoji palette up over a title being typed, Ctrl+Q ends the program, and the title is in the map's file.
@@ -121,7 +111,7 @@ TEST(EndToEndKeys, CtrlQWithTheEmojiPaletteUpEndsTheProgramWithTheEdit)
     // Wherever the X server sends it: the palette holds the keyboard.
     RunningApp::typeKeys({QStringLiteral("ctrl+q")});
     EXPECT_TRUE(app.waitForExit()) << app.whyNoWindow().toStdString();
-    EXPECT_EQ(titlesOf(map), (std::vector<std::string>{"Kept", "Root"}));
+    EXPECT_EQ(sortedTitlesOf(map), (std::vector<std::string>{"Kept", "Root"}));
 }
 
 // A launch naming two maps and three files that cannot be opened, with a copy of unsaved changes that cannot be

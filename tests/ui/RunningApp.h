@@ -388,6 +388,16 @@ inline std::vector<Node> nodesOfFile(const QString& path)
     }
 }
 
+// Every title of the saved map, sorted: what a node made or a title changed shows in.
+inline std::vector<std::string> sortedTitlesOf(const QString& map)
+{
+    std::vector<std::string> titles;
+    for (const Node& node : nodesOfFile(map))
+        titles.push_back(node.title.str());
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
 inline bool titledIn(const std::vector<Node>& nodes, const std::string& title)
 {
     return anyNode(nodes, [&](const Node& node) { return node.title == title; });
