@@ -4,6 +4,7 @@
 // back with the picture on Undo), but never once the user has closed the bar.
 
 #include "support/QtWait.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,39 +38,6 @@
 using namespace velquine;
 
 namespace {
-
-// While alive, no file can be made in the folder by any thread of the program (the automatic saves are written
-// on a worker): the superuser, whom the folder's permissions do not stop, acts as another user meanwhile, which
-// the C library makes every thread do.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& folder) : folder_(QFile::encodeName(folder).toStdString())
-    {
-        EXPECT_EQ(::chmod(folder_.c_str(), 0555), 0);
-        if (::geteuid() == 0) {
-            // The other user may pass through the folder above to the map, and see it unchanged.
-            struct stat above {};
-            const std::string parent = QFile::encodeName(QFileInfo(folder).path()).toStdString();
-            if (::stat(parent.c_str(), &above) == 0)
-                ::chmod(parent.c_str(), (above.st_mode & 07777) | 0011);
-            EXPECT_EQ(::seteuid(65534), 0);
-            acting_ = true;
-        }
-    }
-    ~ReadOnlyFolder()
-    {
-        if (acting_) {
-            EXPECT_EQ(::seteuid(0), 0);
-        }
-        ::chmod(folder_.c_str(), 0755);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-
-private:
-    std::string folder_;
-    bool acting_ = false;
-};
 
 struct MessageBarTruthTest : ::testing::Test {
     ScopedStandardUserDefaults settings;
@@ -132,7 +100,7 @@ TEST_F(MessageBarTruthTest, TheFailureOfAnAutomaticSaveLeavesTheBarOnceASaveWork
     ASSERT_FALSE(bar->isVisible());
     const QString failure = QStringLiteral("The document \u201cPlan.radovudo\u201d could not be saved.\n");
     {
-        ReadOnlyFolder readOnly(folder);
+        velquine::testing::ReadOnlyFolder readOnly(QFile::encodeName(folder).toStdString());
         addNode(document, "Not saved");
         EXPECT_EVENTUALLY(bar->isVisible());
         EXPECT_TRUE(bar->text().startsWith(failure)) << bar->text().toStdString();
@@ -148,7 +116,7 @@ TEST_F(MessageBarTruthTest, TheFailureOfAnAutomaticSaveLeavesTheBarOnceASaveWork
     test::saveScreenshot(windowOf(document), QStringLiteral("message-bar-save-failure-gone"));
 
     {
-        ReadOnlyFolder readOnly(folder);
+        velquine::testing::ReadOnlyFolder readOnly(QFile::encodeName(folder).toStdString());
         addNode(document, "Not saved again");
         EXPECT_EVENTUALLY(bar->isVisible());
         EXPECT_TRUE(bar->text().startsWith(failure)) << bar->text().toStdString();
