@@ -133,15 +133,16 @@ std::unique_ptr<PendingSave> Document::beginSave(const std::string& url, const s
     save->typeName = typeName;
     save->operation = operation;
     save->changeCount = changeCount_;
-    if (ownFileSaveFailed_ && fileURL_ == url)
-        save->probeRoom = fileState_ ? fileState_->size : 0;
+    save->probe = fileURL_ == url;
+    if (save->probe && ownFileSaveFailed_)
+        save->probeRoom = std::uint64_t(std::max<std::int64_t>(fileState_ ? fileState_->size : 0, 0));
     return save;
 }
 
 void PendingSave::run()
 {
-    if (probeRoom) {
-        if (const int blocked = replacementBlocked(url, std::uint64_t(std::max<std::int64_t>(*probeRoom, 0)))) {
+    if (probe) {
+        if (const int blocked = replacementBlocked(url, probeRoom)) {
             written = false;
             const std::string folder = fromPath(toPath(url).parent_path());
             error = UserReason::folderProblem(folder.empty() ? "." : folder, blocked);

@@ -149,8 +149,8 @@ public:
     // saveToURL in three steps, so that the write can run on a worker while the document goes on changing:
     // beginSave on the main thread takes the write (null, with the reason in error, when there is none), the
     // save's run() writes on any thread, and endSave on the main thread makes the outcome the document's. After a
-    // failed save into the document's own file, the next one into it writes only once a probe found that it can
-    // work now (PendingSave::probeRoom); one that cannot fails with the probe's reason.
+    // save into the document's own file writes only once a probe found that it can work now (PendingSave::probe):
+    // one that cannot fails with the probe's reason.
     std::unique_ptr<PendingSave> beginSave(const std::string& url, const std::string& typeName,
                                            SaveOperation operation, std::optional<std::string>* error);
     void endSave(PendingSave& save);
@@ -205,8 +205,8 @@ private:
     std::string readWarning_;
     std::function<void(const std::string&)> readWarningReported_;
     std::string saveErrorDetail_;
-    // Whether the last save into the document's own file failed: the next one first finds out cheaply whether it
-    // can work now (PendingSave::probeRoom).
+    // Whether the last save into the document's own file failed: the next one's probe also asks for the room of
+    // the file last written (PendingSave::probeRoom).
     bool ownFileSaveFailed_ = false;
 };
 
@@ -218,10 +218,12 @@ struct PendingSave {
     // The document's change count when the save began: the changes the file will hold.
     std::int64_t changeCount = 0;
     std::unique_ptr<DocumentWrite> write;
-    // Set when the write is not made before a small file made beside the target shows that a replacement can work
-    // now, with room for this many bytes (the size of the file last written): a save that cannot work costs that
-    // much, not the whole document written again.
-    std::optional<std::int64_t> probeRoom;
+    // Whether the write waits for a small file made beside the target to show that a replacement can work now
+    // (a save into the document's own file): a save that cannot work costs that much, not the whole document
+    // written again.
+    bool probe = false;
+    // After a failed save into it, the room the probe also asks for: the size of the file last written.
+    std::optional<std::uint64_t> probeRoom;
     // The outcome, set by run().
     bool written = false;
     std::optional<std::string> error;

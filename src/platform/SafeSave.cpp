@@ -187,7 +187,7 @@ bool replaceFile(const std::string& target, const std::function<bool(const std::
     return true;
 }
 
-int replacementBlocked(const std::string& target, std::uint64_t bytes)
+int replacementBlocked(const std::string& target, std::optional<std::uint64_t> room)
 {
     std::error_code error;
     const fs::path destination = resolvedTarget(target, error);
@@ -200,11 +200,14 @@ int replacementBlocked(const std::string& target, std::uint64_t bytes)
         return errno ? errno : EIO;
     ::close(descriptor);
     ::unlink(probe.c_str());
-    struct statvfs room {};
-    if (::statvfs(fromPath(folder).c_str(), &room) != 0 || room.f_frsize == 0)
+    if (!room)
+        return 0;
+    const std::uint64_t bytes = *room;
+    struct statvfs space {};
+    if (::statvfs(fromPath(folder).c_str(), &space) != 0 || space.f_frsize == 0)
         return 0; // nothing known of the room: the write finds out
-    const std::uint64_t blocks = room.f_bavail;
-    const std::uint64_t free = blocks > UINT64_MAX / room.f_frsize ? UINT64_MAX : blocks * room.f_frsize;
+    const std::uint64_t blocks = space.f_bavail;
+    const std::uint64_t free = blocks > UINT64_MAX / space.f_frsize ? UINT64_MAX : blocks * space.f_frsize;
     // The new file may come out a little larger than the last.
     const std::uint64_t margin = 64 * 1024 + bytes / 16;
     return bytes > UINT64_MAX / 2 || free < bytes + margin ? ENOSPC : 0;

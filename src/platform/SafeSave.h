@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,10 @@ bool replaceFile(const std::string& target, const std::function<bool(const std::
 bool replaceFileContents(const std::string& target, std::string_view bytes, std::string* cause = nullptr);
 
 // Whether a replacement of the target could work now, found out at little cost: a small file is made beside the
-// target (where replaceFile writes its new file, under a hidden name of its own) and removed, and the target's
-// folder must have room for `bytes` more and a margin. 0 when nothing stands in the way, else the system's error
-// number of what does (ENOSPC when the room is short).
-int replacementBlocked(const std::string& target, std::uint64_t bytes);
+// target (where replaceFile writes its new file, under a hidden name of its own) and removed, and, when `room`
+// is given, the target's folder must have room for that many bytes more and a margin. 0 when nothing stands in
+// the way, else the system's error number of what does (ENOSPC when the room is short).
+int replacementBlocked(const std::string& target, std::optional<std::uint64_t> room = std::nullopt);
 
 // Removes the hidden new files (and scratch folders, below) an earlier killed replacement of the target left
 // beside it, unless a replacement is writing into that folder. Failures are ignored.

@@ -105,10 +105,10 @@ long linesWith(const LogCapture& log, const std::string& fragment)
 
 } // namespace
 
-// The map's folder can only be read. The first automatic save fails as it writes; every try after it finds out
-// first, by a small file it cannot make beside the map, that it cannot work: neither the map is written again
-// nor its copy for recovery, which nothing changed. The bar tells the failure once, and that it is tried again.
-// The folder writable again, a try saves the map by itself.
+// The map's folder can only be read. Every automatic save, the first too, finds out first, by a small file it
+// cannot make beside the map, that it cannot work: the map is never written, nor its copy for recovery again
+// once it holds the edit. The bar tells the failure once, and that it is tried again. The folder writable again,
+// a try saves the map by itself.
 TEST_F(ControllerTest, ATryThatCannotWorkWritesNeitherTheMapNorItsCopyAgain)
 {
     const std::string maps = path("Maps");
@@ -123,9 +123,9 @@ TEST_F(ControllerTest, ATryThatCannotWorkWritesNeitherTheMapNorItsCopyAgain)
         controller.setRecoveryFolder(recovery);
         document.edit("two");
         ASSERT_TRUE(waitUntil([&] { return linesWith(log, "a.txt not saved: ") >= 4; }, waitPatience));
-        EXPECT_EQ(document.ownFile->triesSoFar().size(), 1u);
+        EXPECT_EQ(document.ownFile->triesSoFar().size(), 0u);
         EXPECT_EQ(document.ownFile->copies, 1);
-        EXPECT_EQ(linesWith(log, "a.txt not saved: Velquine may not write in \u201c" + maps + "\u201d."), 3)
+        EXPECT_EQ(linesWith(log, "a.txt not saved: Velquine may not write in \u201c" + maps + "\u201d."), 4)
             << ::testing::PrintToString(log.lines());
         EXPECT_EQ(std::ranges::count_if(host.log, [](const std::string& line) { return line.starts_with("save error"); }), 1);
     }

@@ -171,9 +171,9 @@ TEST_F(ControllerTest, QuittingReviewsEveryDocumentAndCancelStopsIt)
     host.savePaths = {path("c.txt")};
     EXPECT_TRUE(controller.shouldCloseDocument(locked));
     EXPECT_EQ(readFile(path("c.txt")), "two");
-    // The error is read before the question comes.
+    // The error, found before anything is written, is read before the question comes.
     const auto failed = std::find(host.log.begin(), host.log.end(),
-                                  "read save error b.txt: cannot write " + path("gone/b.txt"));
+                                  "read save error b.txt: \u201c" + path("gone") + "\u201d can not be written to: No such file or directory.");
     ASSERT_NE(failed, host.log.end());
     EXPECT_EQ(*std::next(failed), "ask close b.txt");
 }

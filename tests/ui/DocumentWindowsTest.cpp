@@ -106,7 +106,7 @@ TEST_F(DocumentWindowsTest, ClosingAndQuittingSaveFilesAndAskForUntitledChanges)
 }
 
 // With the cache, the data folder and the map's folder all read-only, the report says once that the map could
-// not be saved, and says why for the folders it tried.
+// not be saved, and why: the map's folder, found before anything was written.
 TEST_F(DocumentWindowsTest, ASaveThatNoFolderTakesSaysOnceThatItFailed)
 {
     const std::string map = path("Map.radovudo");
@@ -119,7 +119,8 @@ TEST_F(DocumentWindowsTest, ASaveThatNoFolderTakesSaysOnceThatItFailed)
     }
     const QString report = takeReport("saveFailureMessage", QStringLiteral("Map"));
     EXPECT_EQ(report.count(QStringLiteral("could not be saved")), 1) << report.toStdString();
-    EXPECT_TRUE(report.contains(caches) && report.contains(dir.path())) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Velquine may not write in \u201c") + dir.path() + u'\u201d'))
+        << report.toStdString();
 }
 
 TEST_F(DocumentWindowsTest, FilesThatCannotBeReadOrWrittenAreReportedAndNothingIsLost)
@@ -152,7 +153,7 @@ TEST_F(DocumentWindowsTest, FilesThatCannotBeReadOrWrittenAreReportedAndNothingI
     }
     const QString report = takeReport("saveFailureMessage", QStringLiteral("Map"), QStringLiteral("document-save-error"));
     EXPECT_EQ(report.toStdString(),
-              "The document “Map.radovudo” could not be saved.|Can not create zip file at: " + map + "\nPermission denied");
+              "The document “Map.radovudo” could not be saved.|Velquine may not write in “" + dir.path().toStdString() + "”.\nPermission denied");
     EXPECT_TRUE(document.isDocumentEdited());
     EXPECT_EQ(window(0)->windowTitle(), QStringLiteral("Map.radovudo*"));
     EXPECT_EQ(fileBytes(map), before);
