@@ -11,7 +11,9 @@ timed until it has saved by itself. For each program it reports
     retries (FAILED_SAVE_TRACE=1 prints the sum each second, which tells them apart),
   - CPU s: the processor time it used meanwhile,
   - saved after s: from the folder turning writable until the map's file holds the edit (the window's title
-    no longer marked as edited).
+    no longer marked as edited);
+  - with --quit, in place of that: quit s, from Ctrl+Q (the folder still read-only) until the program has ended
+    or asks what to do with the changes it could not save.
 
   sudo bench/failed_save_cost.py /tmp/before/velquine build/app/velquine --nodes 50000
 
@@ -68,7 +70,22 @@ def retitle_root(program, title):
     raise RuntimeError("the root could not be renamed again")
 
 
-def measure(binary, map_path, minutes):
+def wait_quit_answered(program, timeout):
+    """Seconds from Ctrl+Q until the program ends or shows a window more (its question), or None."""
+    start = time.monotonic()
+    program.keys("ctrl+q")
+    while time.monotonic() - start < timeout:
+        if program.process.poll() is not None:
+            return time.monotonic() - start
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+                               capture_output=True, text=True).stdout.split()
+        if any(window != program.window for window in shown):
+            return time.monotonic() - start
+        time.sleep(0.05)
+    return None
+
+
+def measure(binary, map_path, minutes, quit):
     home = tempfile.mkdtemp(prefix="failed-save-")
     folder = os.path.join(home, "share")
     os.makedirs(folder)
@@ -95,6 +112,8 @@ def measure(binary, map_path, minutes):
             if os.environ.get("FAILED_SAVE_TRACE"):
                 print("  %3d s: %.1f MB" % (second + 1, (written_bytes(program.pid) - before) / 1e6), flush=True)
         written, cpu = written_bytes(program.pid) - before, cpu_seconds(program.pid) - cpu_before
+        if quit:
+            return written / 1e6, cpu, wait_quit_answered(program, 180)
         subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
         saved_after = wait_saved(program, 180)
         return written / 1e6, cpu, saved_after
@@ -110,6 +129,7 @@ def main():
     parser.add_argument("binaries", nargs="+")
     parser.add_argument("--nodes", type=int, default=50000)
     parser.add_argument("--minutes", type=float, default=1.0)
+    parser.add_argument("--quit", action="store_true", help="time Ctrl+Q after the failing saves")
     parser.add_argument("--writer", default=os.path.join(HERE, "..", "build", "bench", "write_generated_map"))
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -120,9 +140,9 @@ def main():
         subprocess.run([args.writer, str(args.nodes), map_path], check=True,
                        env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         print("map of %d nodes: %.1f MB" % (args.nodes, os.path.getsize(map_path) / 1e6))
-        print("%-40s %12s %8s %15s" % ("program", "written MB", "CPU s", "saved after s"))
+        print("%-40s %12s %8s %15s" % ("program", "written MB", "CPU s", "quit s" if args.quit else "saved after s"))
         for binary in args.binaries:
-            written, cpu, saved = measure(binary, map_path, args.minutes)
+            written, cpu, saved = measure(binary, map_path, args.minutes, args.quit)
             print("%-40s %12.1f %8.1f %15s" % (binary[-40:], written, cpu,
                                                "%.1f" % saved if saved is not None else "not saved"), flush=True)
     finally:
