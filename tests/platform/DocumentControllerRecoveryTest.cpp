@@ -30,6 +30,20 @@ std::vector<std::string> copiedTexts(const QString& folder)
     return texts;
 }
 
+// A program run before this one, its copies for recovery kept in the folder; killed when its controller goes.
+struct EarlierProgram {
+    ScriptedHost host;
+    std::unique_ptr<DocumentController> controller;
+
+    EarlierProgram(const QString& folder, std::chrono::milliseconds autosaveDelay)
+        : controller(std::make_unique<DocumentController>(host))
+    {
+        host.controller = controller.get();
+        controller->setAutosaveDelay(autosaveDelay);
+        controller->setRecoveryFolder(folder.toStdString());
+    }
+};
+
 } // namespace
 
 // A program killed with unsaved changes: the next one shows them again, named as before, and lets them go once
@@ -37,11 +51,9 @@ std::vector<std::string> copiedTexts(const QString& folder)
 TEST_F(ControllerTest, UnsavedChangesAreKeptApartAndComeBackAtTheNextStart)
 {
     const QString folder = dir.filePath(QStringLiteral("recovery"));
-    ScriptedHost firstHost;
-    auto first = std::make_unique<DocumentController>(firstHost);
-    firstHost.controller = first.get();
-    first->setAutosaveDelay(std::chrono::milliseconds(30));
-    first->setRecoveryFolder(folder.toStdString());
+    EarlierProgram earlier(folder, std::chrono::milliseconds(30));
+    auto& first = earlier.controller;
+    ScriptedHost& firstHost = earlier.host;
     first->newDocument();
     auto& draft = static_cast<TextDocument&>(*first->newDocument());
     auto& unwanted = static_cast<TextDocument&>(*first->newDocument());
@@ -118,12 +130,10 @@ TEST_F(ControllerTest, AChangeUnderWayIsCopiedForRecoveryWhileWhatIsCommittedIsS
 {
     const QString folder = dir.filePath(QStringLiteral("recovery"));
     const auto copied = [&] { return copiedTexts(folder); };
-    ScriptedHost firstHost;
-    auto first = std::make_unique<DocumentController>(firstHost);
-    firstHost.controller = first.get();
-    first->setAutosaveDelay(std::chrono::milliseconds(100));
+    EarlierProgram earlier(folder, std::chrono::milliseconds(100));
+    auto& first = earlier.controller;
+    ScriptedHost& firstHost = earlier.host;
     first->setLongestAutosaveDelay(std::chrono::milliseconds(300));
-    first->setRecoveryFolder(folder.toStdString());
 
     auto& saved = static_cast<TextDocument&>(*first->openDocumentWithContentsOfURL(write("a.txt", "one")));
     saved.edit("committed");
@@ -303,11 +313,9 @@ TEST_F(ControllerTest, ANameThatIsNotUtf8TextNamesItsOwnFileThroughout)
     std::ofstream(first, std::ios::binary) << "one";
     std::ofstream(second, std::ios::binary) << "two";
     const QString folder = dir.filePath(QStringLiteral("recovery"));
-    ScriptedHost firstHost;
-    auto running = std::make_unique<DocumentController>(firstHost);
-    firstHost.controller = running.get();
-    running->setAutosaveDelay(std::chrono::hours(1));
-    running->setRecoveryFolder(folder.toStdString());
+    EarlierProgram earlier(folder, std::chrono::hours(1));
+    auto& running = earlier.controller;
+    ScriptedHost& firstHost = earlier.host;
     auto* one = static_cast<TextDocument*>(running->openDocumentWithContentsOfURL(first).get());
     auto* two = static_cast<TextDocument*>(running->openDocumentWithContentsOfURL(second).get());
     ASSERT_TRUE(one && two) << (firstHost.log.empty() ? "" : firstHost.log.back());
@@ -342,11 +350,9 @@ TEST_F(ControllerTest, ANameThatIsNotUtf8TextNamesItsOwnFileThroughout)
 TEST_F(ControllerTest, ARecoveredMapsFirstSaveAsksNothing)
 {
     const QString folder = dir.filePath(QStringLiteral("recovery"));
-    ScriptedHost firstHost;
-    auto first = std::make_unique<DocumentController>(firstHost);
-    firstHost.controller = first.get();
-    first->setAutosaveDelay(std::chrono::milliseconds(30));
-    first->setRecoveryFolder(folder.toStdString());
+    EarlierProgram earlier(folder, std::chrono::milliseconds(30));
+    auto& first = earlier.controller;
+    ScriptedHost& firstHost = earlier.host;
     auto& document = static_cast<TextDocument&>(*first->openDocumentWithContentsOfURL(write("a.txt", "one")));
     QThread::msleep(20); // fixed: the clock moves on, so the save gives the file a modification time of its own
     document.edit("committed");
