@@ -1,6 +1,7 @@
 #include "kit/HeldKeys.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "kit/ProgressWindow.h"
 #include "platform/LongWork.h"
 #include "platform/RunLoop.h"
+#include "platform/ShownTimes.h"
 #include "platform/StrayKeys.h"
 
 namespace velquine {
@@ -189,6 +191,7 @@ void HeldKeys::watch()
 {
     // First among the application's filters; an offering wait's own filter, put before it, hands it what it drops.
     qApp->installEventFilter(this);
+    ShownTimes::watch();
     LongWork::setKeyHolder([this](QObject* target, QEvent* event) { dropped(target, event); });
     StrayKeys::catchThem(true);
 }
@@ -256,6 +259,10 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
         change(Change::drop);
         return false;
     }
+    if (QWidget* aimed = aimedPast(watched, event)) {
+        change(Change::turn, aimed);
+        return true;
+    }
     if (phase_ == Phase::forwarding)
         return forward(watched, event);
     if (isKey(event) && event->spontaneous() && ready()) {
@@ -273,6 +280,26 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
              && watched == window())
         postGive();
     return false;
+}
+
+QWidget* HeldKeys::aimedPast(QObject* watched, const QEvent* event) const
+{
+    if (event->type() != QEvent::MouseButtonPress || !event->spontaneous() || !made_ || !isWithin(watched, made_))
+        return nullptr;
+    const auto* press = static_cast<const QMouseEvent*>(event);
+    if (!ShownTimes::madeBefore(made_->windowHandle(), press->timestamp()))
+        return nullptr;
+    // The window left first, else any other of ours there.
+    const QPoint point = press->globalPosition().toPoint();
+    const auto under = [&](const QWidget* window) {
+        return window && window != made_ && takesKeys(window) && window->frameGeometry().contains(point);
+    };
+    if (under(active_))
+        return active_;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (under(window))
+            return window;
+    return nullptr;
 }
 
 QWidget* HeldKeys::seen(QObject* watched, const QEvent* event)
@@ -380,8 +407,10 @@ bool HeldKeys::forward(QObject* watched, QEvent* event)
     if (typed && turn_ && turn_->promised && isWithin(watched, window()))
         return false; // here, but the window made may still take the keyboard
     // A key that comes here itself (the X server has moved the keyboard), a click anywhere, a command key: the
-    // user's own from now on.
-    if (!window() || !typed || isWithin(watched, window()) || !KeyPolicy::isReservedKey(typed->keyCombination())) {
+    // user's own from now on. A modifier on its own (the Shift of a capital) goes with the keys it modifies.
+    const bool follows = typed
+        && (KeyPolicy::isReservedKey(typed->keyCombination()) || KeyPolicy::isModifierKey(typed->key()));
+    if (!window() || !follows || isWithin(watched, window())) {
         change(Change::drop);
         return false;
     }

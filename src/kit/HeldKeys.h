@@ -19,8 +19,9 @@
 //   comes to this window itself, the user clicks or turns to another window, or another window of ours shows.
 //
 // Holding or ended, the user may turn to another window of ours: a click into it (during the wait too, which drops
-// the click itself), or another window made active while the one the user worked in stays shown (Alt+Tab; not the
-// window left for a panel that closed). The keys held until then are dropped, never split between two windows,
+// the click itself; so is a click the X server gives the window made though the user made it before that window
+// came up over the window clicked, a window manager being slow to pass it on), or another window made active
+// while the one the user worked in stays shown (Alt+Tab; not the window left for a panel that closed). The keys held until then are dropped, never split between two windows,
 // and those typed from then on are the window turned to's, whole: given to it once no wait is under way, and
 // followed as above. The window made then shows without taking the keyboard (turnedAway()); asked to take it
 // before the turn, it may still be given it by the window system, and gives it back to the window turned to.
@@ -129,6 +130,9 @@ private:
     bool isNewWindow(QObject* watched, const QEvent* event) const;
     // The window a click, or the activation of a window after activeBefore, turns the user to; null when none.
     QWidget* turnedTo(QObject* watched, const QEvent* event, const QWidget* activeBefore) const;
+    // A click the X server gave the window made that the user made before that window was on the screen: the window
+    // of ours that was under the pointer then, or null.
+    QWidget* aimedPast(QObject* watched, const QEvent* event) const;
     // A click or an activation while keys are held or followed: the window the user turned to, or null. Notes the
     // window made active last, and gives the keyboard promised to the window made back.
     QWidget* seen(QObject* watched, const QEvent* event);

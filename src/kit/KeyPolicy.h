@@ -20,6 +20,9 @@ namespace velquine::KeyPolicy {
 
 // Whether the key (with its modifiers) belongs to the focused widget.
 bool isReservedKey(QKeyCombination key);
+// Whether the key is a modifier pressed or let go on its own (Shift, Ctrl, Alt, AltGr, Super, the locks): it
+// neither types nor commands, but goes with the keys it modifies.
+bool isModifierKey(int key);
 // Whether any key of the sequence is reserved.
 bool isReservedSequence(const QKeySequence& sequence);
 

@@ -2,8 +2,9 @@
 // already let go of (as it does to a file panel's closed completion popup that held the keyboard): on a real X
 // server, with a window of our own that the toolkit never knew standing for that one. Then, under a window manager
 // (Openbox) and typed on the display, the user's turn to another window while the keys are held: a click or
-// another window made active, during a wait or after it; command keys; a key typed in the window made before it was
-// given the keys held.
+// another window made active, during a wait or after it; a click the window manager passes on only after the window
+// made has come up over the window clicked; command keys; a key typed in the window made before it was given the
+// keys held.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -91,14 +93,16 @@ TEST(HeldKeys, KeysSentToAWindowTheToolkitLetGoOrToTheWindowLeftGoToTheOpenedWin
     HeldKeys::end();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, waitPatience));
     EXPECT_EVENTUALLY(!HeldKeys::holding());
-    // The keys held given, one the window system still sends to the window left follows them; once the user turns
-    // to that window, the keys typed there are its own.
-    QTest::keyClick(front.windowHandle(), 'b');
+    // The keys held given, those the window system still sends to the window left follow them, a capital's Shift
+    // too; once the user turns to that window, the keys typed there are its own.
+    QTest::keyPress(front.windowHandle(), Qt::Key_Shift);
+    QTest::keyClick(front.windowHandle(), 'B', Qt::ShiftModifier);
+    QTest::keyRelease(front.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
     front.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&front, waitPatience));
     QTest::keyClick(front.windowHandle(), 'c');
     EXPECT_EQ(front.text().toStdString(), "c");
-    EXPECT_EQ(opened.text().toStdString(), "ab");
+    EXPECT_EQ(opened.text().toStdString(), "aB");
 }
 
 namespace {
@@ -477,4 +481,85 @@ TEST(HeldKeys, UnderAWindowManagerAKeyTypedInTheWindowMadeBeforeTheHeldKeysAreGi
     RunLoop::drain();
     EXPECT_EQ(made.typed(), "c");
     EXPECT_EQ(first.typed(), "");
+}
+
+namespace {
+
+// Stands for a window manager slow to pass a click on, as one is on a loaded machine: it takes the next click on
+// the display for itself (before the window manager does) and holds it until replay(), when the X server gives it
+// to the window under the pointer then, the window manager seeing it first as usual.
+class SlowClickPassing {
+public:
+    SlowClickPassing() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const xcb_void_cookie_t grab = xcb_grab_button_checked(
+            connection_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC,
+            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY);
+        xcb_generic_error_t* error = xcb_request_check(connection_, grab);
+        grabbed_ = !error;
+        std::free(error);
+    }
+    ~SlowClickPassing()
+    {
+        xcb_ungrab_button(connection_, XCB_BUTTON_INDEX_1, root_, XCB_MOD_MASK_ANY);
+        xcb_allow_events(connection_, XCB_ALLOW_ASYNC_POINTER, XCB_CURRENT_TIME);
+        xcb_disconnect(connection_);
+    }
+    bool grabbed() const { return grabbed_; }
+    // Waits for the press held; whether it came.
+    bool pressHeld()
+    {
+        return QTest::qWaitFor([this] {
+            for (xcb_generic_event_t* event; (event = xcb_poll_for_event(connection_));) {
+                pressed_ = pressed_ || (event->response_type & 0x7f) == XCB_BUTTON_PRESS;
+                std::free(event);
+            }
+            return pressed_;
+        }, waitPatience);
+    }
+    void replay()
+    {
+        xcb_ungrab_button(connection_, XCB_BUTTON_INDEX_1, root_, XCB_MOD_MASK_ANY);
+        xcb_allow_events(connection_, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+    bool grabbed_ = false;
+    bool pressed_ = false;
+};
+
+} // namespace
+
+// After an open's wait, a click into the first window that the window manager passes on only once the window made
+// has come up over the point clicked: the X server gives it to the window made, but the user made it on the first
+// window. The keys typed after it are the first window's, whole, and it gets the keyboard back.
+TEST(HeldKeys, UnderAWindowManagerAClickPassedOnAfterTheWindowMadeCameUpOverItTurnsToTheWindowClicked)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow first("First");
+    first.move(100, 100);
+    ASSERT_TRUE(shownActive(first));
+    SlowClickPassing slow;
+    ASSERT_TRUE(slow.grabbed());
+    HeldKeys::begin();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromStdString(first.id()),
+             QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(slow.pressHeld());
+    TextWindow made("Made");
+    made.setGeometry(first.geometry());
+    showMade(made);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&made, waitPatience));
+    HeldKeys::end();
+    slow.replay();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&first, waitPatience)) << "the keyboard stayed with the window made";
+    typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")});
+    EXPECT_EVENTUALLY_EQ(first.typed(), "bc");
+    EXPECT_EQ(made.typed(), "");
 }
