@@ -5,10 +5,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kit/KeyPolicy.h"
 #include "kit/ProgressWindow.h"
 #include "platform/LongWork.h"
+#include "platform/PointerButtons.h"
 #include "platform/RunLoop.h"
 #include "platform/ShownTimes.h"
 #include "platform/StrayKeys.h"
@@ -127,7 +129,10 @@ bool HeldKeys::holding()
 bool HeldKeys::turnedAway()
 {
     const HeldKeys* held = instance(false);
-    return held && held->phase_ != Phase::idle && held->turn_;
+    if (!held || held->phase_ == Phase::idle)
+        return false;
+    // A click the window manager has not passed on yet turns the user as much as one seen.
+    return held->turn_ || PointerButtons::pressUnseen();
 }
 
 void HeldKeys::change(Change what, QWidget* window)
@@ -157,12 +162,17 @@ void HeldKeys::change(Change what, QWidget* window)
             postGive();
         break;
     case Change::turn:
-        // The keys typed before the turn are never split between two windows. The window made was asked to take
-        // the keyboard, and the window system may give it after this turn.
-        keys_.clear();
+        // The keys typed before the turn are never split between two windows; those typed after the click that
+        // turned, which came first as the window manager held the click up, are the window turned to's. The
+        // window made was asked to take the keyboard, and the window system may give it after this turn.
+        std::erase_if(keys_, [this](const Key& key) {
+            return !turnClick_ || std::int32_t(std::uint32_t(key.time) - std::uint32_t(*turnClick_)) <= 0;
+        });
         turn_ = Turn{window, made_ && made_->isVisible() && !made_->isActiveWindow()};
         if (!window->isActiveWindow())
             window->activateWindow();
+        if (phase_ == Phase::ended && !keys_.empty() && ready())
+            postGive();
         break;
     case Change::giveBack:
         turn_->promised = false;
@@ -260,7 +270,7 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (QWidget* aimed = aimedPast(watched, event)) {
-        change(Change::turn, aimed);
+        turnTo(aimed, event);
         return true;
     }
     if (phase_ == Phase::forwarding)
@@ -275,7 +285,7 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::WindowActivate && event->type() != QEvent::MouseButtonPress)
         return false;
     if (QWidget* turned = seen(watched, event))
-        change(Change::turn, turned);
+        turnTo(turned, event);
     else if (event->type() == QEvent::WindowActivate && (phase_ == Phase::ended || turn_) && window()
              && watched == window())
         postGive();
@@ -353,9 +363,18 @@ void HeldKeys::dropped(QObject* target, QEvent* event)
     if (windowGone())
         change(Change::drop);
     else if (QWidget* turned = seen(target, event))
-        change(Change::turn, turned);
+        turnTo(turned, event);
     else
         hold(event);
+}
+
+void HeldKeys::turnTo(QWidget* window, const QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        turnClick_ = static_cast<const QMouseEvent*>(event)->timestamp();
+    else
+        turnClick_.reset();
+    change(Change::turn, window);
 }
 
 bool HeldKeys::giveHeldKeys()
@@ -423,12 +442,14 @@ bool HeldKeys::forward(QObject* watched, QEvent* event)
 
 HeldKeys::Key HeldKeys::Key::of(const QKeyEvent& event)
 {
-    return {event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(), ushort(event.count())};
+    return {event.type(),       event.key(),           event.modifiers(), event.text(),
+            event.isAutoRepeat(), ushort(event.count()), event.timestamp()};
 }
 
 void HeldKeys::Key::sendTo(QObject* target) const
 {
     QKeyEvent event(type, key, modifiers, text, autoRepeat, count);
+    event.setTimestamp(time);
     QCoreApplication::sendEvent(target, &event);
 }
 

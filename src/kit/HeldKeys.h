@@ -21,10 +21,12 @@
 // Holding or ended, the user may turn to another window of ours: a click into it (during the wait too, which drops
 // the click itself; so is a click the X server gives the window made though the user made it before that window
 // came up over the window clicked, a window manager being slow to pass it on), or another window made active
-// while the one the user worked in stays shown (Alt+Tab; not the window left for a panel that closed). The keys held until then are dropped, never split between two windows,
-// and those typed from then on are the window turned to's, whole: given to it once no wait is under way, and
-// followed as above. The window made then shows without taking the keyboard (turnedAway()); asked to take it
-// before the turn, it may still be given it by the window system, and gives it back to the window turned to.
+// while the one the user worked in stays shown (Alt+Tab; not the window left for a panel that closed). The keys
+// held until then are dropped, never split between two windows, and those typed from then on are the window
+// turned to's, whole (those typed after the click, too, that came before it as the window manager held it up):
+// given to it once no wait is under way, and followed as above. The window made then shows without taking the
+// keyboard (turnedAway(), also while a click has not reached the program yet); asked to take it before the turn,
+// it may still be given it by the window system, and gives it back to the window turned to.
 //
 // Once the work has ended, a window of ours shown other than those the keys are for (a panel, a report) is where
 // the user types next; the window the keys are for closing ends the hold as well: the keys held are dropped.
@@ -69,8 +71,8 @@ public:
     static void keepWhileHolding(QObject* object);
     // Whether keys are held now (holding or ended).
     static bool holding();
-    // Whether the user turned to another window while the keys were held for the one being made: that one is
-    // shown without taking the keyboard.
+    // Whether the user turned to another window while the keys were held for the one being made, or a click is
+    // under way that has not reached the program yet: that one is shown without taking the keyboard.
     static bool turnedAway();
 
 protected:
@@ -100,6 +102,7 @@ private:
         QString text;
         bool autoRepeat;
         ushort count;
+        quint64 time; // the X server's, when typed
 
         static Key of(const QKeyEvent& event);
         void sendTo(QObject* target) const;
@@ -130,6 +133,9 @@ private:
     bool isNewWindow(QObject* watched, const QEvent* event) const;
     // The window a click, or the activation of a window after activeBefore, turns the user to; null when none.
     QWidget* turnedTo(QObject* watched, const QEvent* event, const QWidget* activeBefore) const;
+    // The user turns to the window by the event (a click, whose time tells the keys typed after it, or an
+    // activation).
+    void turnTo(QWidget* window, const QEvent* event);
     // A click the X server gave the window made that the user made before that window was on the screen: the window
     // of ours that was under the pointer then, or null.
     QWidget* aimedPast(QObject* watched, const QEvent* event) const;
@@ -152,6 +158,7 @@ private:
     Phase phase_ = Phase::idle;
     int depth_ = 0; // holds begun and not ended
     std::optional<Turn> turn_;
+    std::optional<quint64> turnClick_; // the time of the click that turned, when a click did
     QPointer<QWidget> made_;   // the window made for the keys, once named
     QPointer<QWidget> active_; // the window of ours made active last
     std::vector<QPointer<QObject>> kept_;

@@ -555,11 +555,39 @@ TEST(HeldKeys, UnderAWindowManagerAClickPassedOnAfterTheWindowMadeCameUpOverItTu
     TextWindow made("Made");
     made.setGeometry(first.geometry());
     showMade(made);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&made, waitPatience));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made, waitPatience));
     HeldKeys::end();
     slow.replay();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&first, waitPatience)) << "the keyboard stayed with the window made";
     typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")});
     EXPECT_EVENTUALLY_EQ(first.typed(), "bc");
     EXPECT_EQ(made.typed(), "");
+}
+
+// During an open, a click into the first window that the window manager holds up until the window made has shown,
+// and keys typed meanwhile, which the X server sends to the first window before the click: the window made shows
+// without taking the keyboard, and the keys typed after the click are the first window's, whole.
+TEST(HeldKeys, UnderAWindowManagerKeysThatOvertakeAClickHeldUpGoWithItToTheWindowClicked)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow first("First");
+    first.move(100, 100);
+    ASSERT_TRUE(shownActive(first));
+    SlowClickPassing slow;
+    ASSERT_TRUE(slow.grabbed());
+    HeldKeys::begin();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromStdString(first.id()),
+             QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(slow.pressHeld());
+    TextWindow made("Made");
+    made.move(600, 100);
+    showMade(made);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made, waitPatience));
+    HeldKeys::end();
+    typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")});
+    slow.replay();
+    EXPECT_EVENTUALLY_EQ(first.typed(), "bc");
+    EXPECT_EQ(made.typed(), "");
+    EXPECT_EQ(WindowManager::activeWindow().toStdString(), first.id());
 }
