@@ -534,24 +534,34 @@ private:
     bool pressed_ = false;
 };
 
+// Under a window manager, a window in front, keys held for a window to be made, and a click into the window in
+// front that the window manager holds up.
+class AClickHeldUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(manager.running()) << manager.failure();
+        first.move(100, 100);
+        ASSERT_TRUE(shownActive(first));
+        ASSERT_TRUE(slow.grabbed());
+        HeldKeys::begin();
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromStdString(first.id()),
+                 QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(slow.pressHeld());
+    }
+
+    WindowManager manager;
+    TextWindow first{"First"};
+    SlowClickPassing slow;
+};
+
 } // namespace
 
-// After an open's wait, a click into the first window that the window manager passes on only once the window made
-// has come up over the point clicked: the X server gives it to the window made, but the user made it on the first
-// window. The keys typed after it are the first window's, whole, and it gets the keyboard back.
-TEST(HeldKeys, UnderAWindowManagerAClickPassedOnAfterTheWindowMadeCameUpOverItTurnsToTheWindowClicked)
+// After an open's wait, the click passed on only once the window made has come up over the point clicked: the X
+// server gives it to the window made, but the user made it on the first window. The keys typed after it are the
+// first window's, whole, and it gets the keyboard back.
+TEST_F(AClickHeldUp, PassedOnOnceTheWindowMadeCoversThePointTurnsToTheWindowClicked)
 {
-    WindowManager manager;
-    ASSERT_TRUE(manager.running()) << manager.failure();
-    TextWindow first("First");
-    first.move(100, 100);
-    ASSERT_TRUE(shownActive(first));
-    SlowClickPassing slow;
-    ASSERT_TRUE(slow.grabbed());
-    HeldKeys::begin();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromStdString(first.id()),
-             QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(slow.pressHeld());
     TextWindow made("Made");
     made.setGeometry(first.geometry());
     showMade(made);
@@ -564,22 +574,11 @@ TEST(HeldKeys, UnderAWindowManagerAClickPassedOnAfterTheWindowMadeCameUpOverItTu
     EXPECT_EQ(made.typed(), "");
 }
 
-// During an open, a click into the first window that the window manager holds up until the window made has shown,
-// and keys typed meanwhile, which the X server sends to the first window before the click: the window made shows
-// without taking the keyboard, and the keys typed after the click are the first window's, whole.
-TEST(HeldKeys, UnderAWindowManagerKeysThatOvertakeAClickHeldUpGoWithItToTheWindowClicked)
+// The window made shown while the click is held up, and keys typed meanwhile, which the X server sends to the
+// first window before the click: the window made shows without taking the keyboard, and the keys typed after the
+// click are the first window's, whole.
+TEST_F(AClickHeldUp, KeysThatOvertakeItGoWithItToTheWindowClicked)
 {
-    WindowManager manager;
-    ASSERT_TRUE(manager.running()) << manager.failure();
-    TextWindow first("First");
-    first.move(100, 100);
-    ASSERT_TRUE(shownActive(first));
-    SlowClickPassing slow;
-    ASSERT_TRUE(slow.grabbed());
-    HeldKeys::begin();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromStdString(first.id()),
-             QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(slow.pressHeld());
     TextWindow made("Made");
     made.move(600, 100);
     showMade(made);
