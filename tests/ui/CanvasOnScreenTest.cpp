@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,21 @@ std::vector<std::pair<int, int>> keptSeeds()
     return seeds;
 }
 INSTANTIATE_TEST_SUITE_P(TenAndThreeHundredNodes, KeptSeeds, testing::ValuesIn(keptSeeds()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "Nodes_Seed" + std::to_string(info.param.second);
+                         });
+
+// Sessions that also resize the window now and then, at once or as a drag of its corner does it, on seeds kept as
+// they came.
+class KeptSeedsWithResizes : public testing::TestWithParam<std::pair<int, int>> {};
+TEST_P(KeptSeedsWithResizes, RandomSession)
+{
+    const auto [nodeCount, seed] = GetParam();
+    runSession(nodeCount, std::uint64_t(seed), 50, true);
+}
+INSTANTIATE_TEST_SUITE_P(TenAndThreeHundredNodes, KeptSeedsWithResizes,
+                         testing::Values(std::pair(10, 93001), std::pair(10, 93002), std::pair(10, 93003),
+                                         std::pair(300, 94001), std::pair(300, 94002), std::pair(300, 94003)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "Nodes_Seed" + std::to_string(info.param.second);
                          });
@@ -139,4 +155,39 @@ TEST(CanvasOnScreen, ANewChildOfANodeWithManyChildrenLeavesTheScreenAsAFreshPain
     }
     test::saveScreenshot(map.window.get(), QStringLiteral("list-back"));
     QApplication::setCursorFlashTime(1000);
+}
+
+// The window of a map of 50,000 nodes made larger by a drag of its corner, then zoomed in twice: after each, every
+// node, title and line in view stands where the map has it, and the screen is a fresh paint.
+TEST(CanvasOnScreen, AWindowOfALargeMapMadeLargerShowsTheMapInItsNewArea)
+{
+    test::OpenedMapWindow map(50000);
+    map.window->resize(1000, 700);
+    const auto showsTheMap = [&map](const QString& name) {
+        ASSERT_TRUE(test::waitForRest(map.window.get(), map.canvas(), map.scrollView()));
+        std::string problem;
+        EXPECT_TRUE(test::screenShowsFreshPaint(map.scrollView(), map.canvas(), QStringLiteral("large-map-") + name, problem))
+            << name.toStdString() << ": " << problem;
+    };
+    showsTheMap(QStringLiteral("small"));
+    const Rect before = map.visible();
+    const QSize from = map.window->size(), to(1800, 1150);
+    for (int step = 1; step <= 20; ++step) {
+        map.window->resize(from + (to - from) * step / 20);
+        QApplication::processEvents();
+    }
+    showsTheMap(QStringLiteral("larger"));
+    // The area the window gained holds part of the map.
+    const Rect grown = map.visible();
+    ASSERT_GT(grown.width(), before.width() + 400);
+    const Rect gained(before.maxX(), grown.minY(), grown.maxX() - before.maxX(), grown.height());
+    const auto& nodes = map.document->project().graph.nodeBin();
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&gained](const auto& entry) {
+        return test::frameOfNode(entry.second).intersects(gained);
+    })) << "no node in " << test::describeRect(gained);
+    for (int zoom = 1; zoom <= 2; ++zoom) {
+        map.triggerMenuItem(QStringLiteral("Zoom &In"));
+        showsTheMap(QStringLiteral("zoomed-in-%1").arg(zoom));
+    }
+    test::saveScreenshot(map.window.get(), QStringLiteral("large-map-larger"));
 }

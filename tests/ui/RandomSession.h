@@ -5,9 +5,11 @@
 // A seeded random session of commands, run as the keys, the mouse, the menus and the inspector run them: new
 // child, new sibling, new root at an empty spot, typing a title, committing it, selecting, deleting, undo,
 // redo, dragging a node onto another, switching the layout, applying a theme, typing a font size, zooming and
-// scrolling, on maps of 10 and 300 nodes. After each command has come to rest two things hold:
-//  - the screen shows the map truly: the pixels the X server has for the scroll view equal a fresh, whole
-//    paint of the same state (frame, scroll bars, canvas and title editor), within the antialiasing tolerance;
+// scrolling (and, in sessions that ask for it, resizing the window), on maps of 10 and 300 nodes. After each
+// command has come to rest these hold:
+//  - the screen shows the map truly: every node, title and line in view stands where the map has it, and the
+//    pixels the X server has for the scroll view equal a fresh, whole paint of the same state (frame, scroll
+//    bars, canvas and title editor), within the antialiasing tolerance;
 //  - the view keeps the map: a single selected node lies wholly in view, a map that was shown whole and still
 //    fits stays whole, a view that showed part of the map still does, and the view does not move when the
 //    selected node is already in view, as drawn with its ring and handles (a scroll is the user's own move and
@@ -57,6 +59,7 @@ enum class Command {
     zoomOut,
     zoomDefault,
     scroll,
+    resizeWindow,
 };
 
 struct Weighted {
@@ -92,9 +95,12 @@ inline std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
     return ok ? value : fallback;
 }
 
+// With resizes, the window is also made larger or smaller now and then, at once or as a drag of its corner
+// does it (sessions without keep the commands their seeds always chose).
 class RandomSession {
 public:
-    RandomSession(int nodeCount, std::uint64_t seed) : map_(nodeCount), seed_(seed), random_(seed), nodeCount_(nodeCount)
+    RandomSession(int nodeCount, std::uint64_t seed, bool resizes = false)
+        : map_(nodeCount), seed_(seed), random_(seed), nodeCount_(nodeCount), resizes_(resizes)
     {
         QApplication::setCursorFlashTime(0); // the caret stays drawn: a blink is no stale pixel
         documentPane_ = map_.window->findChild<DocumentStyleInspector*>();
@@ -111,7 +117,7 @@ public:
         if (!checkOpened())
             return;
         for (step_ = 1; step_ <= steps; ++step_)
-            if (!runStep(choose(typing() ? typingCommands : browsingCommands)))
+            if (!runStep(choose(commands())))
                 return;
     }
 
@@ -175,6 +181,14 @@ private:
         return now;
     }
 
+    // The commands the session chooses from.
+    std::vector<Weighted> commands() const
+    {
+        std::vector<Weighted> chosen = typing() ? typingCommands : browsingCommands;
+        if (resizes_)
+            chosen.push_back({Command::resizeWindow, typing() ? 1 : 5});
+        return chosen;
+    }
     Command choose(const std::vector<Weighted>& commands)
     {
         int total = 0;
@@ -273,7 +287,10 @@ private:
         // Typing grows the node key by key, and the view follows it while it grows: where the finished title
         // stands says nothing of where its growth took the view.
         const bool typed = command == Command::typeTitle;
-        if (!opened && !scrolled && !zoomed && !typed) {
+        // A resized window shows the view anew: a canvas that comes to be shorter than it stands in its middle, and
+        // one that ends where the view ended keeps its end in view. What it kept is checked above.
+        const bool resized = command == Command::resizeWindow;
+        if (!opened && !scrolled && !zoomed && !typed && !resized) {
             // The view moves to show a map it showed whole, or a map that went elsewhere. Scroll bars that came
             // or went with the canvas's size resized the view: it moves when what it held falls out of it where
             // it stood.
@@ -303,7 +320,8 @@ private:
             || std::abs(now.visible.minY() - before.visible.minY()) > pixel * 1.01;
         // Typing grows the node key by key and the view follows it: the finished title may stand where an earlier
         // key took the view, in view without the margin a move would have given it.
-        if (command == Command::scroll || command == Command::typeTitle || project().graph.isEmpty()
+        if (command == Command::scroll || command == Command::typeTitle || command == Command::resizeWindow
+            || project().graph.isEmpty()
             || !(opened || zoomed || moved))
             return {};
         std::ostringstream problem;
@@ -461,8 +479,30 @@ private:
             QApplication::sendEvent(canvas(), &event);
             return std::string("scroll ") + (sideways ? "sideways " : "") + std::to_string(amount);
         }
+        case Command::resizeWindow:
+            return resizeWindow();
         }
         return "?";
+    }
+
+    // The window made larger or smaller ("WIDTHxHEIGHT/STEPS" when replayed): at once, or in steps with the events of
+    // each handled, as a drag of its corner does it.
+    std::string resizeWindow()
+    {
+        QSize to(between(700, 1800), between(500, 1150));
+        int steps = between(0, 2) == 0 ? between(2, 12) : 1;
+        if (int w = 0, h = 0, n = 0; std::sscanf(choice_.c_str(), "%dx%d/%d", &w, &h, &n) == 3) {
+            to = QSize(w, h);
+            steps = n;
+        }
+        const QSize from = map_.window->size();
+        for (int i = 1; i <= steps; ++i) {
+            map_.window->resize(from + (to - from) * i / steps);
+            QApplication::processEvents();
+        }
+        return "resize the window from " + std::to_string(from.width()) + "x" + std::to_string(from.height()) + " to "
+            + std::to_string(to.width()) + "x" + std::to_string(to.height()) + " in " + std::to_string(steps)
+            + " steps";
     }
 
     // A click at an empty spot near the right edge of the view, then Return: a new root there.
@@ -528,6 +568,7 @@ private:
     std::uint64_t seed_;
     std::mt19937_64 random_;
     int nodeCount_;
+    bool resizes_ = false;
     int step_ = 0;
     std::ostringstream log_;
     // What a replayed step chooses.
@@ -536,13 +577,13 @@ private:
     NodeStyleInspector* nodePane_ = nullptr;
 };
 
-inline void runSession(int nodeCount, std::uint64_t defaultSeed, int defaultSteps)
+inline void runSession(int nodeCount, std::uint64_t defaultSeed, int defaultSteps, bool resizes = false)
 {
     const std::uint64_t seed = environmentNumber("VELQUINE_SESSION_SEED", defaultSeed);
     const int steps = int(environmentNumber("VELQUINE_SESSION_STEPS", std::uint64_t(defaultSteps)));
     QElapsedTimer clock;
     clock.start();
-    RandomSession(nodeCount, seed).run(steps);
+    RandomSession(nodeCount, seed, resizes).run(steps);
     std::printf("random session on %d nodes, seed %llu, %d steps: %.1f s\n", nodeCount,
                 static_cast<unsigned long long>(seed), steps, double(clock.elapsed()) / 1000);
 }

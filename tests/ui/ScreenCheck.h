@@ -2,7 +2,7 @@
 
 // What an editor window shows on the X screen, against a fresh paint of the same state. A part that differs
 // is on screen because a partial repaint (a strip after a scroll, the areas layers report, a band) left it
-// there: a fresh paint would not show it.
+// there: a fresh paint would not show it. And what of the map in view its layers have yet to show.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,14 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include "OpenedMapWindow.h"
+#include "canvas/CanvasSync.h"
 #include "canvas/GraphView.h"
+#include "canvas/layers/BranchLayer.h"
+#include "canvas/layers/NodeLayer.h"
 #include "kit/ScrollView.h"
 #include "platform/RunLoop.h"
 #include "platform/layer/Animator.h"
@@ -101,6 +106,49 @@ inline bool waitForRest(const QWidget* window, const GraphView* canvas, const Sc
     }, waitPatience);
 }
 
+// What of the map in view its layers do not show as it is, described; empty when they show all of it: a node
+// without a layer, left where its node was, off its node's frame or with its title waiting, or a line into view
+// waiting or left as it was. Read as the layers stand, settling and placing nothing: a fresh paint places what
+// waits in view, and so would make a screen that never showed it look true.
+inline std::string mapWaitingInView(GraphView* canvas, const Rect& visible)
+{
+    CanvasSync& sync = canvas->sync();
+    int waiting = 0;
+    std::ostringstream first;
+    const auto note = [&](const Node& node, const char* what) {
+        if (waiting++ < 3)
+            first << "\"" << node.title.str().substr(0, 40) << "\" " << describeRect(frameOfNode(node)) << what << "; ";
+    };
+    for (const auto& [uid, node] : canvas->graph().nodeBin()) {
+        const Rect frame = frameOfNode(node);
+        if (!frame.intersects(visible))
+            continue;
+        const NodeLayer* layer = sync.nodeLayerAsIs(uid);
+        if (!layer)
+            note(node, " has no layer");
+        else if (layer->unsettledSlot)
+            note(node, " is shown where it was");
+        else if (layer->isLabelDeferred())
+            note(node, " waits for its title");
+        else if (!layer->frame().insetBy(-1, -1).contains(frame) || !frame.insetBy(-1, -1).contains(layer->frame()))
+            note(node, " is shown elsewhere");
+    }
+    // A line lies between its dock points, which stand on or inside the frames of its two nodes; one left as it was
+    // goes where its nodes now are.
+    for (const std::shared_ptr<BranchLayer>& line : sync.branchLayersAsIs()) {
+        const Node* parent = canvas->graph().findNode(line->parentNodeUID);
+        const Node* child = canvas->graph().findNode(line->childNodeUID);
+        if (!parent || !child)
+            continue;
+        if (line->unsettledSlot && frameOfNode(*parent).unionWith(frameOfNode(*child)).intersects(visible))
+            note(*child, ": the line to it is shown as it was");
+        else if (line->isPathDeferred() && line->dockArea().intersects(visible))
+            note(*child, ": the line to it waits");
+    }
+    return waiting == 0 ? std::string()
+                        : std::to_string(waiting) + " parts of the map in view are not shown as they are: " + first.str();
+}
+
 // Compares the scroll view on screen with its fresh paint. Pixels of a state at rest still on their way to
 // the X server arrive at once; stale ones never. When they differ, the screen, the fresh paint and their
 // difference are saved as <name>-screen.png, -fresh.png and -diff.png in the artefacts folder, and the
@@ -108,6 +156,13 @@ inline bool waitForRest(const QWidget* window, const GraphView* canvas, const Sc
 // by a partial one).
 inline bool screenShowsFreshPaint(ScrollView* scroll, GraphView* canvas, const QString& name, std::string& problem)
 {
+    QDir().mkpath(QStringLiteral(VELQUINE_ARTEFACTS_DIR));
+    const QString base = QStringLiteral(VELQUINE_ARTEFACTS_DIR "/") + name;
+    if (std::string waiting = mapWaitingInView(canvas, scroll->documentVisibleRect()); !waiting.empty()) {
+        screenPixels(scroll).save(base + QStringLiteral("-screen.png"));
+        problem = waiting + "(" + base.toStdString() + "-screen.png)";
+        return false;
+    }
     QImage shown, painted;
     if (QTest::qWaitFor([&] {
             shown = screenPixels(scroll);
@@ -115,8 +170,6 @@ inline bool screenShowsFreshPaint(ScrollView* scroll, GraphView* canvas, const Q
             return differingPixels(shown, painted) == 0;
         }, waitPatience))
         return true;
-    QDir().mkpath(QStringLiteral(VELQUINE_ARTEFACTS_DIR));
-    const QString base = QStringLiteral(VELQUINE_ARTEFACTS_DIR "/") + name;
     QImage marked;
     const int count = differingPixels(shown, painted, &marked);
     shown.save(base + QStringLiteral("-screen.png"));
