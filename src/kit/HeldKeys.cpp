@@ -5,7 +5,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdint>
 
 #include "kit/KeyPolicy.h"
 #include "kit/ProgressWindow.h"
@@ -14,6 +13,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ShownTimes.h"
 #include "platform/StrayKeys.h"
+#include "platform/XServer.h"
 
 namespace velquine {
 
@@ -166,7 +166,7 @@ void HeldKeys::change(Change what, QWidget* window)
         // turned, which came first as the window manager held the click up, are the window turned to's. The
         // window made was asked to take the keyboard, and the window system may give it after this turn.
         std::erase_if(keys_, [this](const Key& key) {
-            return !turnClick_ || std::int32_t(std::uint32_t(key.time) - std::uint32_t(*turnClick_)) <= 0;
+            return !turnClick_ || !XServer::isBefore(*turnClick_, key.time);
         });
         turn_ = Turn{window, made_ && made_->isVisible() && !made_->isActiveWindow()};
         if (!window->isActiveWindow())

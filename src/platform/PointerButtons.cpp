@@ -7,14 +7,13 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/XServer.h"
+
 namespace velquine {
 
 bool PointerButtons::pressUnseen()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = XServer::connection();
     if (!connection)
         return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

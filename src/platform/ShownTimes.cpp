@@ -10,6 +10,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/XServer.h"
+
 namespace velquine {
 
 namespace {
@@ -40,8 +42,7 @@ public:
     bool madeBefore(xcb_window_t window, quint64 eventTime) const
     {
         const auto shown = shown_.find(window);
-        // Server times are milliseconds that wrap around every 49 days.
-        return shown != shown_.end() && std::int32_t(std::uint32_t(eventTime) - shown->second) < 0;
+        return shown != shown_.end() && XServer::isBefore(eventTime, shown->second);
     }
 
 private:
@@ -52,10 +53,9 @@ private:
 Reader* reader(bool make)
 {
     static Reader* made = nullptr;
-    if (made || !make || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (made || !make)
         return made;
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = XServer::connection();
     if (!connection)
         return nullptr;
     static constexpr char name[] = "WM_STATE";
