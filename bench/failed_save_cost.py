@@ -77,8 +77,7 @@ def wait_quit_answered(program, timeout):
     while time.monotonic() - start < timeout:
         if program.process.poll() is not None:
             return time.monotonic() - start
-        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
-                               capture_output=True, text=True).stdout.split()
+        shown = xdotool("search", "--onlyvisible", "--pid", str(program.pid)).split()
         if any(window != program.window for window in shown):
             return time.monotonic() - start
         time.sleep(0.05)
