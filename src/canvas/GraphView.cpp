@@ -12,6 +12,7 @@
 #include "canvas/NodeTitleEditor.h"
 #include "canvas/layers/BranchLayer.h"
 #include "canvas/layers/NodeLayer.h"
+#include "kit/ClickFocus.h"
 #include "kit/ScrollView.h"
 #include "platform/QtGeometry.h"
 #include "platform/layer/LayerRenderer.h"
@@ -29,6 +30,8 @@ GraphView::GraphView(Rect frame, QWidget* parent)
 {
     setActiveGesture(nullptr);
     setFocusPolicy(Qt::StrongFocus);
+    // The keyboard's home in an editor window: a click on the map gives it the keyboard.
+    ClickFocus::takeKeyboardOnClick(this);
     setMouseTracking(true);
     // Images, image files and text can be dropped on the canvas.
     setAcceptDrops(true);

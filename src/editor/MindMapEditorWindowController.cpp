@@ -20,6 +20,7 @@
 #include "editor/InspectorSidebar.h"
 #include "editor/ToolbarController.h"
 #include "kit/Beep.h"
+#include "kit/ClickFocus.h"
 #include "kit/CommandTable.h"
 #include "kit/ImageWell.h"
 #include "kit/OpenPanel.h"
@@ -101,6 +102,8 @@ MindMapEditorWindowController::MindMapEditorWindowController(std::shared_ptr<VQD
     if (editorWindowHooks().scheduleCheatSheetOnStart)
         editorWindowHooks().scheduleCheatSheetOnStart(this);
     toolbarController_->validate();
+    // The keyboard stays with the map, or the field typed in, whatever control of the window is clicked.
+    ClickFocus::install(this);
 }
 
 MindMapEditorWindowController::~MindMapEditorWindowController() = default;

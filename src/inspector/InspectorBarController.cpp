@@ -14,6 +14,7 @@
 #include "inspector/NodeContentInspector.h"
 #include "inspector/ObjectInfoInspector.h"
 #include "inspector/NodeStyleInspector.h"
+#include "kit/ClickFocus.h"
 #include "kit/SymbolImages.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -43,6 +44,8 @@ InspectorBarController::InspectorBarController(const std::shared_ptr<VQDocument>
     layout->addWidget(tabBar_);
     tabBar_->setFixedWidth(32);
     resize(barWidth, 400);
+    // A control of a pane clicked acts on what a field of the window holds, typed to the last key.
+    ClickFocus::endTypingOnPress(scrollView_);
     if (document)
         setUp();
 }

@@ -66,6 +66,9 @@ void ColorPanel::setColor(const Color& colour)
 
 void ColorPanel::orderFront(KVColorWell* sender)
 {
+    // One well at a time: the one that had the panel lets it go.
+    if (target_ && target_ != sender)
+        target_->deactivate();
     target_ = sender;
     dialog_->show();
     dialog_->raise();

@@ -1,10 +1,10 @@
 #pragma once
 
 // The one colour panel of the application: a non-modal colour dialog shared by every colour well. A well
-// that opens it becomes its target; every colour the user picks goes to the target while the target is
-// active. A change counts as final when no mouse button is down; since the dialog reports nothing when the
-// button comes up, the panel also reports the current colour as final on the release of a drag inside it
-// and when it closes, so an editing session opened by a drag always ends.
+// that opens it becomes its target, and the well that was its target is deactivated; every colour the user
+// picks goes to the target while the target is active. A change counts as final when no mouse button is down;
+// since the dialog reports nothing when the button comes up, the panel also reports the current colour as final
+// on the release of a drag inside it and when it closes, so an editing session opened by a drag always ends.
 
 #include "platform/Color.h"
 

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "kit/Alert.h"
+#include "kit/ClickFocus.h"
 #include "platform/LocalFileURL.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
@@ -26,6 +27,8 @@ ImageWell::ImageWell(QWidget* parent) : QFrame(parent)
     setFrameShadow(QFrame::Sunken);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
+    // A click readies it for a pasted picture or Delete, as a click into a text field readies that for typing.
+    ClickFocus::takeKeyboardOnClick(this);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setMinimumHeight(96);

@@ -6,7 +6,7 @@
 #include "kit/SymbolImages.h"
 #include "kit/SystemColors.h"
 
-#include <QFocusEvent>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,7 +76,7 @@ KVColorWell::KVColorWell(QWidget* parent)
       swatchPaletteSeed_{systemRed(), systemGreen(), systemBlue(), Color::white()},
       selectedColor_(deviceHSB(0.61, 0.69, 0.8, 1.0))
 {
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 KVColorWell::~KVColorWell() = default;
@@ -94,7 +94,9 @@ void KVColorWell::setIsEnabled(bool enabled)
 {
     isEnabled_ = enabled;
     QWidget::setEnabled(enabled);
-    setFocusPolicy(enabled ? Qt::ClickFocus : Qt::NoFocus);
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    if (!enabled)
+        deactivate();
     update();
 }
 
@@ -189,10 +191,41 @@ void KVColorWell::mousePressEvent(QMouseEvent* event)
         panel.close();
         return;
     }
-    isActive_ = true;
-    update();
+    activate();
     panel.setColor(selectedColor_);
     panel.orderFront(this);
+}
+
+void KVColorWell::activate()
+{
+    isActive_ = true;
+    update();
+    keyboardOwner_ = QApplication::focusWidget();
+    disconnect(panelClosing_);
+    disconnect(keyboardMoving_);
+    panelClosing_ = connect(&ColorPanel::shared(), &ColorPanel::willClose, this, [this] { deactivate(); });
+    // Coming back from the panel's window gives the keyboard back to the widget that had it: no move.
+    keyboardMoving_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != keyboardOwner_ && now != this && now->window() == window())
+            deactivate();
+    });
+}
+
+void KVColorWell::deactivate()
+{
+    disconnect(panelClosing_);
+    disconnect(keyboardMoving_);
+    keyboardOwner_ = nullptr;
+    if (!isActive_)
+        return;
+    isActive_ = false;
+    update();
+}
+
+void KVColorWell::hideEvent(QHideEvent* event)
+{
+    KVView::hideEvent(event);
+    deactivate();
 }
 
 void KVColorWell::toggleSwatchPopover()
@@ -235,30 +268,6 @@ void KVColorWell::changeColor(QObject* sender, bool isFinal)
     selectedColorIsFinalColor_ = isFinal;
     if (delegate_)
         delegate_->colorWellDidChange(this, colour, isFinal);
-}
-
-void KVColorWell::focusInEvent(QFocusEvent* event)
-{
-    KVView::focusInEvent(event);
-    disconnect(panelClosing_);
-    panelClosing_ = connect(&ColorPanel::shared(), &ColorPanel::willClose, this, [this] { colorPanelDidClose(); });
-}
-
-void KVColorWell::focusOutEvent(QFocusEvent* event)
-{
-    KVView::focusOutEvent(event);
-    // Working in the panel or in the swatch popover keeps the well the focus of its window.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    disconnect(panelClosing_);
-    isActive_ = false;
-    update();
-}
-
-void KVColorWell::colorPanelDidClose()
-{
-    isActive_ = false;
-    update();
 }
 
 KVColorWellSwatchViewController::KVColorWellSwatchViewController(KVColorWell* owner) : owner_(owner)

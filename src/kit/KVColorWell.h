@@ -4,8 +4,12 @@
 // right. A click on the colour area toggles a popover with a grid of swatches derived from the palette seed;
 // a click on the button opens the shared colour panel (ColorPanel) and keeps the well linked to it while the
 // well is active. Every change the user makes reaches the delegate with whether it is final (a swatch pick,
-// or the end of a drag in the panel) or a step of a drag. A disabled well ignores clicks, takes no focus and
-// draws in greys.
+// or the end of a drag in the panel) or a step of a drag. A click leaves the keyboard where it was; Tab reaches
+// an enabled well. A disabled well ignores clicks, takes no focus and draws in greys.
+//
+// The well stays active until the panel closes, its button is clicked again, another well takes the panel, the
+// keyboard moves on in its window (to a widget other than the well and the one that had it when the well was
+// activated: the user went on to other work), or the well is hidden or disabled.
 
 #include "platform/Color.h"
 
@@ -56,6 +60,8 @@ public:
     void setSwatchPaletteSeed(std::vector<Color> seed) { swatchPaletteSeed_ = std::move(seed); }
 
     bool isActive() const { return isActive_; }
+    // Unlinks the well from the panel and draws it inactive.
+    void deactivate();
     bool isEnabled() const { return isEnabled_; }
     void setIsEnabled(bool enabled);
 
@@ -80,13 +86,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void paintWell(QPainter& painter);
     void toggleSwatchPopover();
-    void colorPanelDidClose();
+    void activate();
 
     KVColorWellDelegate* delegate_ = nullptr;
     std::unique_ptr<Popover> swatchPopOver_;
@@ -96,6 +101,9 @@ private:
     bool selectedColorIsFinalColor_ = false;
     Color selectedColor_;
     QMetaObject::Connection panelClosing_;
+    QMetaObject::Connection keyboardMoving_;
+    // The widget that had the keyboard when the well was activated.
+    QPointer<QWidget> keyboardOwner_;
 };
 
 // The swatch grid: 5 rows × n columns for a seed of n colours, brightness × 1.25, 1.0, 0.75, 0.5 and 0.25 from

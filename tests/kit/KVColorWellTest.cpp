@@ -173,3 +173,39 @@ TEST(KVColorWell, ADisabledWellIgnoresClicksAndDrawsInGreys)
         EXPECT_EQ(grey.green(), grey.blue());
     }
 }
+
+// A click on a well's button leaves the keyboard where it was, and the well is reached by Tab. The panel serves one
+// well at a time; a well hidden or disabled lets it go.
+TEST(KVColorWell, AClickLeavesTheKeyboardAndOneWellAtATimeHasThePanel)
+{
+    WellWindow w;
+    auto* second = new KVColorWell(&w.window);
+    second->setFixedSize(80, 22);
+    w.window.layout()->addWidget(second);
+    second->show();
+    w.other->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(w.other->hasFocus());
+    EXPECT_EQ(w.well->focusPolicy(), Qt::TabFocus);
+
+    w.clickAt(80 - 8);
+    EXPECT_TRUE(w.well->isActive());
+    EXPECT_TRUE(w.other->hasFocus());
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(80 - 8, 11));
+    EXPECT_TRUE(second->isActive());
+    EXPECT_FALSE(w.well->isActive());
+    EXPECT_TRUE(w.other->hasFocus());
+    ColorPanel::shared().userChangedColor(Color::deviceRGB(0, 0, 1), true);
+    EXPECT_EQ(second->selectedColor(), Color::deviceRGB(0, 0, 1));
+    EXPECT_TRUE(w.delegate.reports.empty());
+    second->hide();
+    EXPECT_FALSE(second->isActive());
+
+    w.clickAt(80 - 8);
+    EXPECT_TRUE(w.well->isActive());
+    w.well->setIsEnabled(false);
+    EXPECT_FALSE(w.well->isActive());
+    ColorPanel::shared().userChangedColor(Color::deviceRGB(1, 0, 0), true);
+    EXPECT_TRUE(w.delegate.reports.empty());
+    w.well->setIsEnabled(true);
+    EXPECT_EQ(w.well->focusPolicy(), Qt::TabFocus);
+}
