@@ -93,17 +93,18 @@ private:
         widget->setFocusPolicy((policy & Qt::TabFocus) ? Qt::TabFocus : Qt::NoFocus);
     }
 
-    // Whether the widget or one above it in the window is marked so, or takes the keyboard from a click.
-    bool inside(const QWidget* widget, const char* property) const
+    // Whether the widget or one above it in the window answers yes.
+    bool fromWidgetUp(const QWidget* widget, bool (*answer)(const QWidget*)) const
     {
         for (; widget; widget = widget->parentWidget()) {
-            if (property ? widget->property(property).toBool() : takesKeyboardOnClick(widget))
+            if (answer(widget))
                 return true;
             if (widget == window_)
                 break;
         }
         return false;
     }
+    static bool endsTyping(const QWidget* widget) { return widget->property(endsTypingProperty).toBool(); }
 
     // A press at the point of the window, before the toolkit looks for a widget to give the keyboard to among
     // the one pressed and those above it: those are put under the rule again, whatever their policy became since
@@ -117,7 +118,7 @@ private:
             apply(widget);
         QPointer<QWidget> typing = QApplication::focusWidget();
         if (!target || !typing || typing->window() != window_ || !holdsText(typing)
-            || !inside(target, endsTypingProperty) || inside(target, nullptr))
+            || !fromWidgetUp(target, endsTyping) || fromWidgetUp(target, takesKeyboardOnClick))
             return;
         typing->clearFocus();
         if (typing && !QApplication::focusWidget() && typing->isVisible() && typing->isEnabled())
