@@ -336,12 +336,22 @@ TEST(ClickFocus, ClicksOnTheDocumentPanesLeaveTheKeyboardWithTheMap)
 
 // Typing in a field of the inspector, a click on a control of it ends the typing first, as the keyboard leaving the
 // field would, and leaves the keyboard in the field: the size typed, then Bold, are two undo steps; the link typed,
-// then Clear, too, and the link is cleared.
+// then Clear, too, and the link is cleared. A title typed on the map ends at a click on the greyed pane, and the
+// map takes the keyboard back.
 TEST(ClickFocus, AClickOnAControlEndsTheTypingInAFieldAndLeavesTheKeyboardThere)
 {
     ClickWindow w;
     w.clickNode(w.child);
     NodeStyleInspector& style = w.style();
+    w.key(Qt::Key_R);
+    ASSERT_NE(w.keyboard(), w.canvas()) << "no title editor";
+    QTest::keyClicks(w.keyboard(), QStringLiteral("enamed"));
+    ASSERT_FALSE(style.fontVariantSegment->isEnabled());
+    w.click(style.fontVariantSegment->segmentButton(0));
+    EXPECT_EQ(w.node(w.child.uid).title, "renamed");
+    EXPECT_EQ(w.keyboard(), w.canvas());
+    EXPECT_FALSE(FontManager::traits(w.node(w.child.uid).style.font) & FontTrait::bold);
+
     const double size = w.node(w.child.uid).style.font.pointSize();
     w.click(style.fontSizeTextField);
     ASSERT_EQ(w.keyboard(), style.fontSizeTextField);
