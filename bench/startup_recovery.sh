@@ -3,8 +3,8 @@
 # recovery folder: from starting the executable until it has shown the maps it reopens and has told how many
 # more wait (its notice, a window titled "Velquine"), with the CPU time of all its threads and its peak
 # resident memory by then. The target: 500 copies, under 3 s and under 500 MB. Each start finds the copies as
-# the one before left them (a start takes up the most recent ten; the others wait). Prints the median of the
-# runs.
+# the one before left them (a start takes up ten, those that waited longest; the others wait). Prints the median
+# of the runs.
 #
 #   bench/startup_recovery.sh [--runs N] [--copies N] [--nodes N] [PATH/TO/velquine]
 #

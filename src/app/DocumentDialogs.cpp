@@ -318,17 +318,22 @@ void DocumentDialogs::showRecoveredInWindow(QWidget* window, const QString& name
 
 void DocumentDialogs::showRecoveredCopiesLeft(QWidget* parent, std::size_t count, const QString& folder)
 {
-    Report{.icon = QMessageBox::Information,
-           .objectName = QStringLiteral("recoveredCopiesLeftMessage"),
-           .messageText = count == 1
-                              ? QObject::tr("1 more map with unsaved changes from an earlier session is kept.")
-                              : QObject::tr("%1 more maps with unsaved changes from earlier sessions are kept.").arg(count),
-           .informativeText =
-               QObject::tr("Velquine opened the %1 most recent. The others are kept in “%2” and open, %1 at a time, "
-                           "the next times Velquine starts; each stays until its map is saved or closed without saving.")
-                   .arg(DocumentController::maximumReopenedCopies)
-                   .arg(folder)}
-        .showOver(parent);
+    const Report report{
+        .icon = QMessageBox::Information,
+        .objectName = QStringLiteral("recoveredCopiesLeftMessage"),
+        .messageText = count == 1
+                           ? QObject::tr("1 more map with unsaved changes from an earlier session waits.")
+                           : QObject::tr("%1 more maps with unsaved changes from earlier sessions wait.").arg(count),
+        .informativeText =
+            QObject::tr("Velquine opened the %1 that waited longest. The others open, %1 at a time, the next times "
+                        "Velquine starts, those that waited longest first. To open them now, choose File > Open… and "
+                        "select them in “%2”. Each stays until its map is saved or closed without saving.")
+                .arg(DocumentController::maximumReopenedCopies)
+                .arg(folder)};
+    // Logged, so that what it told is kept once it is closed.
+    VQ_LOG("showRecoveredCopiesLeft", "shown: " + report.messageText.toStdString() + "\n"
+                                          + report.informativeText.toStdString());
+    report.showOver(parent);
 }
 
 void DocumentDialogs::showPrintError(QWidget* parent, const QString& name)

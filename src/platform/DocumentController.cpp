@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "base/FilePaths.h"
+#include "platform/DocumentControllerSupport.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
 #include "platform/PictureReading.h"
@@ -20,59 +21,12 @@ namespace velquine {
 
 namespace {
 
-// The path's parts as text for the user (a byte of a name that is not UTF-8 text shows as a replacement
-// character); never a way to the file.
-QFileInfo fileInfo(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path));
-}
-
 bool endsWithExtension(const std::string& path, const std::string& extension)
 {
     return fileInfo(path).suffix().compare(QString::fromStdString(extension), Qt::CaseInsensitive) == 0;
 }
 
-// What the progress window says while a file is read or written.
-std::string openingText(const std::string& name)
-{
-    return QObject::tr("Opening \u201c%1\u201d\u2026").arg(QString::fromStdString(name)).toStdString();
-}
-
-std::string savingText(const std::string& name)
-{
-    return QObject::tr("Saving \u201c%1\u201d\u2026").arg(QString::fromStdString(name)).toStdString();
-}
-
-std::string untitledName(int number)
-{
-    const QString untitled = QObject::tr("Untitled");
-    return (number <= 1 ? untitled : untitled + QStringLiteral(" %1").arg(number)).toStdString();
-}
-
 } // namespace
-
-// Counts an open under way; at the end of the last one, what waited for it runs.
-class OpeningScope {
-public:
-    explicit OpeningScope(DocumentController& controller) : controller_(controller)
-    {
-        if (controller_.opening_++ == 0)
-            controller_.host_.openingBegan();
-    }
-    ~OpeningScope()
-    {
-        if (--controller_.opening_ > 0)
-            return;
-        controller_.host_.openingEnded();
-        for (std::function<void()>& action : std::exchange(controller_.afterOpening_, {}))
-            action();
-    }
-    OpeningScope(const OpeningScope&) = delete;
-    OpeningScope& operator=(const OpeningScope&) = delete;
-
-private:
-    DocumentController& controller_;
-};
 
 DocumentController::DocumentController(DocumentControllerHost& host)
     : host_(host), failures_(std::make_unique<WriteFailures>(host))
@@ -152,7 +106,7 @@ void DocumentController::openDocuments(const std::vector<std::string>& paths)
         if (terminated_ || endingQuietly_)
             return;
         bool cancelledNow = false;
-        openFile(path, &cancelledNow);
+        openDocumentWithContentsOfURL(path, &cancelledNow);
         cancelled += cancelledNow;
     }
     // A program without a window could not be used: when the user cancelled every open, it ends.
@@ -175,13 +129,7 @@ std::shared_ptr<Document> DocumentController::newDocument()
     return document;
 }
 
-std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(const std::string& path)
-{
-    bool cancelled = false;
-    return openFile(path, &cancelled);
-}
-
-std::shared_ptr<Document> DocumentController::openFile(const std::string& given, bool* cancelled)
+std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(const std::string& given, bool* cancelled)
 {
     // The document keeps the path the kernel reads, which its saves, Open Recent and its window's frame use after.
     const std::string path = absolutePath(given);
@@ -195,6 +143,17 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& given,
         return nullptr;
     };
     const OpeningScope opening(*this);
+    // A copy kept for recovery comes back as the map it keeps, not as a file of the recovery folder.
+    if (DocumentRecovery::ChosenCopy copy = recovery_ ? recovery_->copyAt(path) : DocumentRecovery::ChosenCopy();
+        !copy.id.empty()) {
+        if (copy.entry)
+            return reopenCopy(*copy.entry, nullptr);
+        return fail(copy.keptByRunningProgram
+                        ? QObject::tr("It is a copy of unsaved changes that another Velquine keeps while it runs: "
+                                      "its map is open there.").toStdString()
+                        : QObject::tr("It is a copy of unsaved changes, which could not be taken up now. Velquine "
+                                      "opens it at its next start.").toStdString());
+    }
     std::shared_ptr<Document> document;
     const std::string name = fileInfo(path).fileName().toStdString();
     // The user may cancel the read, or ask to quit once the open has ended; the map's own pictures then stop being
@@ -215,7 +174,8 @@ std::shared_ptr<Document> DocumentController::openFile(const std::string& given,
         LongWork::wait(openingText(name), [&] { document = host_.makeDocument(path); }, offer);
     } catch (const LongWork::Cancelled&) {
         VQ_LOG("openDocument(withContentsOf:)", "the open of " + path + " was cancelled");
-        *cancelled = true;
+        if (cancelled)
+            *cancelled = true;
         return nullptr;
     } catch (const std::exception& error) {
         return fail(UserReason::of(error, UserReason::tooLargeToOpen));
@@ -339,129 +299,6 @@ void DocumentController::finishWriting(Document& document)
 {
     const std::shared_ptr<Document> held = hold(document);
     writes_.finish(document, savingText(displayName(document)));
-}
-
-// ---- Recovery ----
-
-void DocumentController::setRecoveryFolder(const std::string& folder)
-{
-    recoveryEntries_.clear();
-    recoveryCurrent_.clear();
-    recovery_ = std::make_shared<DocumentRecovery>(folder);
-}
-
-std::shared_ptr<DocumentRecovery::PendingCopy> DocumentController::takeRecoveryCopy(Document& document, bool quietly)
-{
-    if (!recovery_ || !document.hasUnsavedWork() || document.readFailed() || recoveryCurrent_.contains(&document))
-        return nullptr;
-    DocumentRecovery::Entry& entry = recoveryEntries_[&document];
-    if (entry.id.empty())
-        entry.id = DocumentRecovery::newId();
-    entry.fileURL = document.fileURL();
-    entry.fileType = document.fileType();
-    const auto number = untitledNumbers_.find(&document);
-    entry.untitledNumber = number == untitledNumbers_.end() ? 0 : number->second;
-    entry.fileState = document.notedFileState();
-    std::string error;
-    std::shared_ptr<DocumentRecovery::PendingCopy> copy = recovery_->takeCopy(document, entry, &error);
-    if (!copy) {
-        VQ_LOG("autosave()", "the unsaved changes of " + displayName(document) + " could not be copied: " + error);
-        if (!quietly)
-            failures_->failed(document, StandingReport::recoveryCopyFailure, error);
-    }
-    return copy;
-}
-
-void DocumentController::recoveryCopyWritten(Document& document, DocumentRecovery::PendingCopy& copy, bool written,
-                                             const std::string& error, bool current, bool quietly)
-{
-    copy.finish();
-    if (written) {
-        // A copy of what stood before a change made meanwhile is kept, but is not up to date.
-        if (current)
-            recoveryCurrent_.insert(&document);
-        failures_->ended(document, StandingReport::recoveryCopyFailure);
-        return;
-    }
-    VQ_LOG("autosave()", "the unsaved changes of " + displayName(document) + " could not be copied: " + error);
-    if (!quietly)
-        failures_->failed(document, StandingReport::recoveryCopyFailure, error);
-}
-
-void DocumentController::discardRecoveryCopy(Document& document)
-{
-    const auto found = recoveryEntries_.find(&document);
-    if (found == recoveryEntries_.end())
-        return;
-    if (recovery_)
-        recovery_->remove(found->second);
-    recoveryEntries_.erase(found);
-    recoveryCurrent_.erase(&document);
-}
-
-int DocumentController::reopenRecoveredDocuments()
-{
-    if (!recovery_)
-        return 0;
-    const OpeningScope opening(*this);
-    DocumentRecovery::TakenOver taken = recovery_->takeOver(maximumReopenedCopies);
-    std::vector<DocumentRecovery::Entry>& entries = taken.entries;
-    // Untitled documents first, by their numbers, as they were made.
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.fileURL.has_value(), a.untitledNumber) < std::pair(b.fileURL.has_value(), b.untitledNumber);
-    });
-    int reopened = 0;
-    std::vector<std::pair<std::string, std::string>> unreadable;
-    for (DocumentRecovery::Entry& entry : entries) {
-        const std::string name = entry.fileURL ? *entry.fileURL : untitledName(entry.untitledNumber);
-        std::shared_ptr<Document> document;
-        try {
-            LongWork::wait(openingText(fileInfo(name).fileName().toStdString()),
-                           [&] { document = host_.makeDocument(entry.contentPath); });
-        } catch (const EnvironmentError& error) {
-            // Nothing is wrong with the copy: it stays, and the next start takes it up again.
-            VQ_LOG("reopenRecoveredDocuments()", "cannot read the copy of " + name + " now: " + error.what());
-            unreadable.emplace_back(name, QObject::tr("The copy of its unsaved changes kept from an earlier session "
-                                                      "can not be opened now: %1\nThe copy is kept, and Velquine "
-                                                      "opens it again at its next start.")
-                                              .arg(QString::fromStdString(error.what()))
-                                              .toStdString());
-            continue;
-        } catch (const std::exception& error) {
-            const std::string kept = recovery_->putAside(entry);
-            VQ_LOG("reopenRecoveredDocuments()", "cannot read the copy of " + name + ", kept in " + kept + ": "
-                                                     + error.what());
-            unreadable.emplace_back(name, QObject::tr("The copy of its unsaved changes kept from an earlier session "
-                                                      "can not be read: %1\nThe copy was kept in “%2”.")
-                                              .arg(QString::fromStdString(UserReason::of(error, UserReason::tooLargeToOpen)),
-                                                   QString::fromStdString(kept))
-                                              .toStdString());
-            continue;
-        }
-        document->setFileURL(entry.fileURL);
-        if (!entry.fileType.empty())
-            document->setFileType(entry.fileType);
-        document->setNotedFileState(entry.fileState);
-        document->updateChangeCount(DocumentChange::done);
-        recoveryEntries_[document.get()] = entry;
-        recoveryCurrent_.insert(document.get());
-        addDocument(document, entry.untitledNumber);
-        host_.showRecovered(*document, entry.written);
-        failures_->told(*document, StandingReport::recovered);
-        ++reopened;
-    }
-    // Once the windows of this start are shown, so that none of them covers the reports.
-    const std::size_t left = taken.left;
-    if (!unreadable.empty() || left > 0)
-        RunLoop::post([this, alive = std::weak_ptr<const bool>(alive_), unreadable, left] {
-            if (!alive.lock())
-                return;
-            for (const auto& [name, reason] : unreadable)
-                host_.showOpenError(name, reason);
-            if (left > 0 && recovery_)
-                host_.showRecoveredCopiesLeft(left, recovery_->folder());
-        });
-    return reopened;
 }
 
 // ---- Closing and quitting ----

@@ -49,9 +49,11 @@
 // stays when the program ends without closing it (killed, a signal, the session ending). At the next start
 // reopenRecoveredDocuments() shows the copies of programs no longer running as edited documents with their
 // names as before, each window telling that its map was recovered and when the copy was written, at most
-// maximumReopenedCopies at a time, the most recent first; the others wait for later starts, and each stays until
-// its map is saved or discarded. A copy that cannot be read is put aside in the recovery folder and reported; one
-// that cannot be read for want of room or rights stays where it is.
+// maximumReopenedCopies at a time, those that waited longest first (DocumentRecovery), so that every copy comes
+// back within a few starts even when the maps shown are kept unsaved again at each end; the others wait for later
+// starts, the start tells how many and where, and each can be opened from there at once. Each stays until its map
+// is saved or discarded. A copy that cannot be read is put aside in the recovery folder and reported; one that
+// cannot be read for want of room or rights stays where it is.
 
 #include <chrono>
 #include <cstdint>
@@ -135,7 +137,8 @@ public:
     // The document was recovered from the copy of its unsaved changes written at that time (invalid when not
     // known): told in its window, without taking the keys.
     virtual void showRecovered(Document& document, const QDateTime& written) = 0;
-    // More copies of unsaved changes than a start reopens are kept in the folder: the count of those left.
+    // More copies of unsaved changes than a start reopens are kept: the count of those left, and the folder they
+    // wait in (the recovery folder when they are in several of its folders).
     virtual void showRecoveredCopiesLeft(std::size_t count, const std::string& folder) = 0;
 };
 
@@ -143,7 +146,7 @@ class DocumentController {
 public:
     static constexpr std::chrono::milliseconds defaultAutosaveDelay{5000};
     static constexpr std::chrono::milliseconds defaultLongestAutosaveDelay{10000};
-    // A start reopens at most this many copies of unsaved changes, the most recent ones.
+    // A start reopens at most this many copies of unsaved changes, those that waited longest.
     static constexpr std::size_t maximumReopenedCopies = 10;
 
     explicit DocumentController(DocumentControllerHost& host);
@@ -162,8 +165,10 @@ public:
     void openDocuments(const std::vector<std::string>& paths);
     std::shared_ptr<Document> newDocument();
     // The document in the file: brought forward when already open, else read and shown. Null, with the
-    // reason shown, when it cannot be read.
-    std::shared_ptr<Document> openDocumentWithContentsOfURL(const std::string& path);
+    // reason shown, when it cannot be read; cancelled (when given) tells whether the user cancelled the read. A
+    // copy kept for recovery by a program no longer running (the start tells where they wait) is shown as the map
+    // it keeps, as the start shows one, not as a file of the recovery folder.
+    std::shared_ptr<Document> openDocumentWithContentsOfURL(const std::string& path, bool* cancelled = nullptr);
     // Asks for files and opens each.
     void openDocument();
     // Whether a file is being opened (read, or its window made), the user waiting.
@@ -188,10 +193,10 @@ public:
     // Where copies of unsaved changes are kept; none are kept until it is set. This program's copies are in a
     // folder of their own there, locked while the controller lives.
     void setRecoveryFolder(const std::string& folder);
-    // Shows the copies left by programs no longer running as edited documents, the most recent
-    // maximumReopenedCopies of them; the number shown. On the next turn of the event loop, copies that cannot be
-    // read are reported (put aside, or kept in place when the reason lies in the computer, not in the copy), and
-    // so is the number of copies left for later starts.
+    // Shows the copies left by programs no longer running as edited documents, maximumReopenedCopies of them, those
+    // that waited longest; the number shown. On the next turn of the event loop, copies that cannot be read are
+    // reported (put aside, or kept in place when the reason lies in the computer, not in the copy), and so is the
+    // number of copies left for later starts, with where they wait.
     int reopenRecoveredDocuments();
 
     // Whether the document's window may close now: its changes saved, or the user said not to. Asks when it
@@ -214,8 +219,6 @@ public:
 
 private:
     friend class OpeningScope;
-    // openDocumentWithContentsOfURL, telling whether the user cancelled the read.
-    std::shared_ptr<Document> openFile(const std::string& path, bool* cancelled);
     // An untitled document gets the wanted number when no open one has it, else the lowest free one.
     void addDocument(const std::shared_ptr<Document>& document, int wantedUntitledNumber = 0);
     void removeDocument(Document& document);
@@ -234,6 +237,11 @@ private:
     void recoveryCopyWritten(Document& document, DocumentRecovery::PendingCopy& copy, bool written,
                              const std::string& error, bool current, bool quietly);
     void discardRecoveryCopy(Document& document);
+    // The copy taken into this program's folder shown as its document, edited, named as before, its window telling
+    // that it was recovered; the document, or its window brought forward when one shows it already. Null when
+    // it cannot be shown (its file is open already, or it cannot be read: put aside, or kept where it is when the
+    // reason lies in the computer), with the reason for the user in `reason`, or shown at once when that is null.
+    std::shared_ptr<Document> reopenCopy(DocumentRecovery::Entry& entry, std::string* reason);
     // After each write of the document: a copy no longer wanted goes, and an automatic save that came due
     // meanwhile (autosaveDue) is made.
     void writeEnded(Document& document, bool autosaveDue);

@@ -8,16 +8,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <map>
-#include <sstream>
+#include <set>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "base/FilePaths.h"
+#include "platform/BoundedFile.h"
 #include "platform/Log.h"
 #include "platform/SafeSave.h"
 
@@ -59,12 +60,11 @@ std::string descriptionPath(const std::string& folder, const std::string& id)
     return folder + "/" + id + std::string(descriptionExtension);
 }
 
-std::string readSmallFile(const std::string& path)
+// A description's bytes, read no further than a bound: none when it is larger (nothing is known of the copy then).
+std::string readDescriptionFile(const std::string& path)
 {
-    std::ifstream in(toPath(path), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str().substr(0, 1 << 20);
+    BoundedFile::Read read = BoundedFile::read(path, std::int64_t(1) << 16);
+    return read.outcome == BoundedFile::Outcome::read ? std::move(read.bytes) : std::string();
 }
 
 std::string describe(const DocumentRecovery::Entry& entry)
@@ -74,6 +74,7 @@ std::string describe(const DocumentRecovery::Entry& entry)
         object[QStringLiteral("file")] = QString::fromStdString(pathAsText(*entry.fileURL));
     object[QStringLiteral("type")] = QString::fromStdString(entry.fileType);
     object[QStringLiteral("untitled")] = entry.untitledNumber;
+    object[QStringLiteral("turn")] = qint64(entry.turn);
     if (entry.fileState) {
         object[QStringLiteral("modified")] = QString::number(entry.fileState->modified.toMSecsSinceEpoch());
         object[QStringLiteral("size")] = QString::number(entry.fileState->size);
@@ -85,11 +86,13 @@ std::string describe(const DocumentRecovery::Entry& entry)
 DocumentRecovery::Entry readDescription(const std::string& path)
 {
     DocumentRecovery::Entry entry;
-    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(readSmallFile(path))).object();
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(readDescriptionFile(path))).object();
     if (object.contains(QStringLiteral("file")))
         entry.fileURL = pathFromText(object.value(QStringLiteral("file")).toString().toStdString());
     entry.fileType = object.value(QStringLiteral("type")).toString().toStdString();
     entry.untitledNumber = std::max(0, object.value(QStringLiteral("untitled")).toInt());
+    entry.turn = std::clamp<std::int64_t>(object.value(QStringLiteral("turn")).toInteger(), 0,
+                                          DocumentRecovery::latestTurn);
     if (object.contains(QStringLiteral("modified")))
         entry.fileState = Document::FileState{
             QDateTime::fromMSecsSinceEpoch(object.value(QStringLiteral("modified")).toString().toLongLong()),
@@ -148,6 +151,7 @@ std::unique_ptr<DocumentRecovery::PendingCopy> DocumentRecovery::takeCopy(Docume
                                                                           std::string* error)
 {
     const std::string extension = document.defaultSaveExtension();
+    entry.turn = turn_;
     entry.contentPath = ownFolder_ + "/" + entry.id + "." + (extension.empty() ? "copy" : extension);
     std::optional<std::string> reason;
     std::unique_ptr<DocumentWrite> content =
@@ -207,14 +211,60 @@ void DocumentRecovery::remove(const Entry& entry)
     fs::remove(toPath(descriptionPath(ownFolder_, entry.id)), ignored);
 }
 
-// One copy in the folder of a program no longer running.
+void DocumentRecovery::reopened(Entry& entry)
+{
+    entry.turn = turn_;
+    std::string error;
+    if (!replaceFileContents(descriptionPath(ownFolder_, entry.id), describe(entry), &error))
+        VQ_LOG("recovery", "cannot give the copy " + entry.id + " its new turn: " + error);
+}
+
+// One copy in a folder of the recovery folder.
 struct DocumentRecovery::Found {
     std::string id;
     std::string folder;
+    // The file names of the content (empty when there is none) and of the description.
     std::string content;
     std::optional<std::string> description;
     fs::file_time_type written;
+    // What its description tells (nothing known for one without a description).
+    Entry entry;
 };
+
+namespace {
+
+// The lock of another program's folder, tried without waiting: held while this object lives when that program
+// no longer runs.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : descriptor_(openLockFile(folder))
+    {
+        held_ = descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~FolderLock()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int descriptor_;
+    bool held_ = false;
+};
+
+// The folder of a program no longer running goes once its copies all left it.
+void removeIfEmptied(const std::string& folder)
+{
+    if (onlyLockFile(folder)) {
+        ::unlink((folder + "/" + std::string(lockFileName)).c_str());
+        ::rmdir(folder.c_str());
+    }
+}
+
+} // namespace
 
 DocumentRecovery::TakenOver DocumentRecovery::takeOver(std::size_t limit)
 {
@@ -223,24 +273,58 @@ DocumentRecovery::TakenOver DocumentRecovery::takeOver(std::size_t limit)
         std::vector<Found> found;
         std::vector<std::string> folders;
         findCopies(found, folders);
-        // The most recent first; those beyond the limit wait.
-        const auto mostRecent = [](const Found& a, const Found& b) { return a.written > b.written; };
+        for (const Found& copy : found)
+            turn_ = std::max(turn_, std::min(copy.entry.turn + 1, latestTurn));
+        // The earliest turn first, and within a turn the most recently written; those beyond the limit wait.
+        const auto first = [](const Found& a, const Found& b) {
+            return std::tie(a.entry.turn, b.written, a.id) < std::tie(b.entry.turn, a.written, b.id);
+        };
         const std::size_t count = std::min(limit, found.size());
-        std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(count), found.end(), mostRecent);
+        std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(count), found.end(), first);
         for (std::size_t i = 0; i < count; ++i)
-            takeOver(found[i], taken.entries);
+            if (std::optional<Entry> entry = takeOver(found[i]))
+                taken.entries.push_back(std::move(*entry));
         taken.left = found.size() - count;
-        // A folder its copies all left goes.
-        for (const std::string& folder : folders) {
-            if (onlyLockFile(folder)) {
-                ::unlink((folder + "/" + std::string(lockFileName)).c_str());
-                ::rmdir(folder.c_str());
-            }
-        }
+        std::set<std::string> waiting;
+        for (std::size_t i = count; i < found.size(); ++i)
+            waiting.insert(found[i].folder);
+        taken.waitingIn = waiting.size() == 1 ? *waiting.begin() : folder_;
+        for (const std::string& folder : folders)
+            removeIfEmptied(folder);
     } catch (const std::exception& failure) {
         VQ_LOG("recovery", std::string("the copies of unsaved changes could not all be taken over: ") + failure.what());
     }
     return taken;
+}
+
+std::map<std::string, DocumentRecovery::Found> DocumentRecovery::copiesIn(const std::string& folder, bool tidy)
+{
+    std::map<std::string, Found> byId;
+    std::error_code error;
+    for (const fs::directory_entry& file : fs::directory_iterator(toPath(folder), error)) {
+        const std::string fileName = fromPath(file.path().filename());
+        if (fileName.starts_with('.')) {
+            if (tidy && fileName.ends_with(".saving")) // a write killed midway
+                fs::remove_all(file.path(), error);
+            continue;
+        }
+        const std::string id = fileName.substr(0, fileName.find('.'));
+        if (!isUUIDName(id) || !file.is_regular_file(error) || file.is_symlink(error))
+            continue;
+        Found& copy = byId[id];
+        copy.id = id;
+        copy.folder = folder;
+        if (fileName.ends_with(descriptionExtension)) {
+            copy.description = fileName;
+        } else {
+            copy.content = fileName;
+            copy.written = file.last_write_time(error);
+        }
+    }
+    for (auto& item : byId)
+        if (Found& copy = item.second; copy.description)
+            copy.entry = readDescription(folder + "/" + *copy.description);
+    return byId;
 }
 
 void DocumentRecovery::findCopies(std::vector<Found>& found, std::vector<std::string>& folders)
@@ -251,68 +335,80 @@ void DocumentRecovery::findCopies(std::vector<Found>& found, std::vector<std::st
         const std::string path = fromPath(other.path());
         if (!isUUIDName(name) || path == ownFolder_ || other.is_symlink(error) || !other.is_directory(error))
             continue;
-        struct Lock {
-            int descriptor;
-            ~Lock()
-            {
-                if (descriptor >= 0)
-                    ::close(descriptor);
-            }
-        } lock{openLockFile(path)};
-        if (lock.descriptor < 0 || ::flock(lock.descriptor, LOCK_EX | LOCK_NB) != 0) // a running program's
+        const FolderLock lock(path);
+        if (!lock.held()) // a running program's
             continue;
         folders.push_back(path);
-        // Content and description of each id.
-        std::map<std::string, Found> byId;
-        for (const fs::directory_entry& file : fs::directory_iterator(other.path(), error)) {
-            const std::string fileName = fromPath(file.path().filename());
-            if (fileName.starts_with('.')) {
-                if (fileName.ends_with(".saving")) // a write killed midway
-                    fs::remove_all(file.path(), error);
-                continue;
-            }
-            const std::string id = fileName.substr(0, fileName.find('.'));
-            if (!isUUIDName(id) || !file.is_regular_file(error) || file.is_symlink(error))
-                continue;
-            Found& copy = byId[id];
-            if (fileName.ends_with(descriptionExtension)) {
-                copy.description = fileName;
-            } else {
-                copy.content = fileName;
-                copy.written = file.last_write_time(error);
-            }
-        }
-        for (auto& [id, copy] : byId) {
+        for (auto& item : copiesIn(path, true)) {
+            Found& copy = item.second;
             if (copy.content.empty()) { // a description without its copy holds nothing to recover
                 fs::remove(toPath(path + "/" + *copy.description), error);
                 continue;
             }
-            copy.id = id;
-            copy.folder = path;
             found.push_back(std::move(copy));
         }
     }
 }
 
-void DocumentRecovery::takeOver(Found& copy, std::vector<Entry>& entries)
+DocumentRecovery::Entry DocumentRecovery::entryOf(const Found& copy) const
 {
-    std::error_code error;
-    Entry entry;
-    if (copy.description)
-        entry = readDescription(copy.folder + "/" + *copy.description);
+    Entry entry = copy.entry;
     entry.id = copy.id;
     entry.contentPath = ownFolder_ + "/" + copy.content;
-    if (!moveFile(toPath(copy.folder + "/" + copy.content), toPath(entry.contentPath)))
-        return;
     // The time the copy was written; the least time stands for one that could not be told.
     if (copy.written != fs::file_time_type::min())
         entry.written = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(
                 fs::file_time_type::clock::to_sys(copy.written).time_since_epoch())
                 .count());
+    return entry;
+}
+
+std::optional<DocumentRecovery::Entry> DocumentRecovery::takeOver(const Found& copy)
+{
+    if (!moveFile(toPath(copy.folder + "/" + copy.content), toPath(ownFolder_ + "/" + copy.content)))
+        return std::nullopt;
     if (copy.description)
         moveFile(toPath(copy.folder + "/" + *copy.description), toPath(descriptionPath(ownFolder_, copy.id)));
-    entries.push_back(std::move(entry));
+    return entryOf(copy);
+}
+
+DocumentRecovery::ChosenCopy DocumentRecovery::copyAt(const std::string& path)
+{
+    ChosenCopy chosen;
+    const fs::path file = toPath(path);
+    const std::string name = fromPath(file.filename());
+    const std::string id = name.substr(0, name.find('.'));
+    const std::string folder = fromPath(file.parent_path());
+    if (!isUUIDName(id) || name.ends_with(descriptionExtension) || !isUUIDName(fromPath(file.parent_path().filename()))
+        || canonicalPath(fromPath(file.parent_path().parent_path())) != canonicalPath(folder_))
+        return chosen;
+    // Taken by this program already: at its start, or chosen before, from where it was then.
+    const std::map<std::string, Found> own = copiesIn(ownFolder_, false);
+    if (const auto found = own.find(id); found != own.end() && !found->second.content.empty()) {
+        chosen.id = id;
+        chosen.entry = entryOf(found->second);
+        return chosen;
+    }
+    const FolderLock lock(folder);
+    if (!lock.held()) {
+        std::error_code error;
+        if (fs::is_regular_file(file, error)) {
+            chosen.id = id;
+            chosen.keptByRunningProgram = true;
+        }
+        return chosen;
+    }
+    const std::map<std::string, Found> there = copiesIn(folder, false);
+    const auto found = there.find(id);
+    if (found == there.end() || found->second.content != name)
+        return chosen;
+    chosen.id = id;
+    chosen.entry = takeOver(found->second);
+    // Shown, it goes past its turn, whatever program left it.
+    turn_ = std::max(turn_, std::min(found->second.entry.turn + 1, latestTurn));
+    removeIfEmptied(folder);
+    return chosen;
 }
 
 std::string DocumentRecovery::putAside(const Entry& entry)

@@ -5,14 +5,22 @@
 //
 // Each running program keeps its copies in a folder of its own inside the recovery folder, named by a fresh
 // UUID and locked for as long as the program runs. At start the copies in folders no running program holds
-// are taken over into the program's own folder, the most recent first, as many as the program asks for; the
-// others wait where they are for a later start. A document's copy is two files named by the document's id:
-// the content, written by the document itself, and a description of how the document was shown ("<id>.json":
-// its file, type, untitled number and the state its file had). Both are written through replaceFile, so that
-// a copy is never half-written.
+// are taken over into the program's own folder, as many as the program asks for; the others wait where they are
+// for a later start. A document's copy is two files named by the document's id: the content, written by the
+// document itself, and a description of how the document was shown ("<id>.json": its file, type, untitled number,
+// the state its file had, and its turn). Both are written through replaceFile, so that a copy is never
+// half-written.
+//
+// Which copies a start takes: those of the earliest turn first, and among them the most recently written. A
+// program's turn is one past the latest turn of the copies it found at its start; every copy it writes, and every
+// copy it reopens, gets its turn, kept in the description however often the copy is written again. So a copy
+// passed over keeps its earlier turn while those shown move past it, and no copy waits forever, however many are
+// kept again unsaved at each end. Turns are counted, not read from a clock, so a clock set back (or forward)
+// changes no order but that of copies of one turn.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +45,11 @@ public:
         std::optional<Document::FileState> fileState;
         // When the copy was written; known of the copies taken over from an earlier program.
         QDateTime written;
+        // The turn of the program that last wrote or reopened the copy; 0 for a copy described without one.
+        std::int64_t turn = 0;
     };
+    // Turns beyond this are read as this (a description is outside input): the count never overflows.
+    static constexpr std::int64_t latestTurn = std::int64_t(1) << 53;
 
     // Makes and locks the program's own folder inside the recovery folder (made when missing).
     explicit DocumentRecovery(std::string folder);
@@ -74,33 +86,60 @@ public:
         bool written_ = false;
     };
     // The copy of the document's content (its write of what it holds as it stands) and its description under the
-    // entry's id, taken now; the entry's content path is set. Null with the reason when the document gives no
-    // write.
+    // entry's id, taken now; the entry's content path and turn (this program's) are set. Null with the reason when
+    // the document gives no write.
     std::unique_ptr<PendingCopy> takeCopy(Document& document, Entry& entry, std::string* error);
     // takeCopy written at once on the calling thread.
     bool write(Document& document, Entry& entry, std::string* error);
     // Removes the copy; failures are ignored.
     void remove(const Entry& entry);
-    // What takeOver found: the copies taken, most recent first, and the number of those left where they were.
+    // What takeOver found: the copies taken, in the order they were chosen, the number of those left where they
+    // were, and where those wait: their folder, or the recovery folder when they are in several.
     struct TakenOver {
         std::vector<Entry> entries;
         std::size_t left = 0;
+        std::string waitingIn;
     };
-    // The copies of programs no longer running, the most recent `limit` of them (by the time their content was
-    // written) moved into this program's own folder; the others stay where they are, for a later start.
+    // The copies of programs no longer running, `limit` of them (the earliest turn first, and within a turn the
+    // most recently written) moved into this program's own folder; the others stay where they are, for a later
+    // start. This program's turn is set past theirs.
     TakenOver takeOver(std::size_t limit = SIZE_MAX);
+    // The copy taken over has been shown again as its document: its description gets this program's turn, so
+    // that the copies still waiting come before it at the next start even when it is never written again.
+    void reopened(Entry& entry);
+    // What a file chosen by the user is to the recovery folder.
+    struct ChosenCopy {
+        // The id of the copy the file is the content of (a file named by it in the folder of a program here);
+        // empty when it is no such copy, or none is there now.
+        std::string id;
+        // The copy, in this program's own folder: there already, or taken over from the folder of a program no
+        // longer running. None when a running program keeps it, or it could not be moved.
+        std::optional<Entry> entry;
+        bool keptByRunningProgram = false;
+    };
+    // The copy whose content is at path, as described, taken into this program's own folder when it waits. A
+    // copy this program took already is found by its id, wherever it was when it was chosen.
+    ChosenCopy copyAt(const std::string& path);
     // Moves the copy into unreadableFolder(), where it stays; the path of the content there.
     std::string putAside(const Entry& entry);
 
 private:
     struct Found;
+    // The copies in the folder by id, their descriptions read; with tidy set, what a write killed midway left
+    // there goes.
+    static std::map<std::string, Found> copiesIn(const std::string& folder, bool tidy);
     // The copies in the folders of programs no longer running, and those folders.
     void findCopies(std::vector<Found>& found, std::vector<std::string>& folders);
-    void takeOver(Found& copy, std::vector<Entry>& entries);
+    // The entry of a copy in this program's own folder.
+    Entry entryOf(const Found& copy) const;
+    // Moves the copy into this program's own folder; none when it could not be moved.
+    std::optional<Entry> takeOver(const Found& copy);
 
     std::string folder_;
     std::string ownFolder_;
     int lock_ = -1;
+    // This program's turn: 1 until takeOver finds copies of earlier programs.
+    std::int64_t turn_ = 1;
 };
 
 } // namespace velquine

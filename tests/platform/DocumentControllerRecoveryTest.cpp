@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using namespace velquine;
 using namespace velquine::test;
 
@@ -26,6 +28,32 @@ std::vector<std::string> copiedTexts(const QString& folder)
     for (const std::string& name : filesIn(folder))
         if (!name.ends_with(".json"))
             texts.push_back(readFile((folder + u'/').toStdString() + name));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// The folders of the programs that keep copies in the recovery folder.
+QStringList programFolders(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")));
+}
+
+// The folder a program made since the folders were listed.
+std::string madeSince(const QString& folder, const QStringList& before)
+{
+    for (const QString& made : programFolders(folder))
+        if (!before.contains(made))
+            return (folder + u'/' + made).toStdString();
+    return {};
+}
+
+// The texts of the controller's documents, sorted.
+std::vector<std::string> textsShown(const DocumentController& controller)
+{
+    std::vector<std::string> texts;
+    for (const auto& document : controller.documents())
+        texts.push_back(static_cast<TextDocument&>(*document).text);
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -214,10 +242,10 @@ TEST_F(ControllerTest, AFailedRecoveryCopyIsShownOnceUntilACopySucceeds)
               2);
 }
 
-// Many copies: a start reopens the ten most recent and tells once how many wait, and where; each copy stays
-// until its map is saved or discarded. A copy that cannot be opened for want of room stays where it is and
-// opens at a later start.
-TEST_F(ControllerTest, AStartReopensTheTenMostRecentCopiesAndTheOthersWait)
+// Many copies of one turn: a start reopens the ten most recent and tells once how many wait, and where; each copy
+// stays until its map is saved or discarded. A copy that cannot be opened for want of room stays where it is, keeps
+// its turn, and opens at a later start.
+TEST_F(ControllerTest, AStartReopensTenCopiesAndTellsWhereTheOthersWait)
 {
     const QString folder = dir.filePath(QStringLiteral("recovery"));
     const QString ended = folder + QStringLiteral("/0A4E8C16-1F52-4E43-9C35-3A8E2A1B7D00");
@@ -248,7 +276,7 @@ TEST_F(ControllerTest, AStartReopensTheTenMostRecentCopiesAndTheOthersWait)
     EXPECT_TRUE(reports[0].starts_with("open error Untitled 25: The copy of its unsaved changes kept from an earlier "
                                        "session can not be opened now: There is not enough free space"))
         << reports[0];
-    EXPECT_EQ(reports[1], "15 copies left in " + folder.toStdString());
+    EXPECT_EQ(reports[1], "15 copies left in " + ended.toStdString());
     EXPECT_EQ(filesIn(folder).size(), 50u) << "every copy stays";
 
     // The nine are not wanted; the next start takes up the next ten, the copy kept for want of room among them.
@@ -271,7 +299,159 @@ TEST_F(ControllerTest, AStartReopensTheTenMostRecentCopiesAndTheOthersWait)
     EXPECT_EQ(reopened, (std::vector<std::string>{"copy 10", "copy 11", "copy 12", "copy 13", "copy 14", "copy 15",
                                                   "copy 7", "copy 8", "copy 9", "roomy"}));
     RunLoop::drain();
-    EXPECT_EQ(nextHost.log.back(), "6 copies left in " + folder.toStdString());
+    EXPECT_EQ(nextHost.log.back(), "6 copies left in " + ended.toStdString());
+}
+
+// Twenty new maps left unsaved by a killed program all come back over two starts, those that waited longest first:
+// the ten shown at one start and kept unsaved again at its end (edited, and written again on the way out by a clock
+// set a day back meanwhile) come after the other ten; those ten, left as they were by a program killed at once,
+// come after the first ten in turn. Each start tells where the others wait.
+TEST_F(ControllerTest, EveryCopyComesBackOverTwoStartsWhateverIsKeptAgainAndWhateverTheClockSays)
+{
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    std::vector<std::string> made;
+    auto first = std::make_unique<EarlierProgram>(folder, std::chrono::milliseconds(30));
+    for (int number = 1; number <= 20; ++number) {
+        made.push_back("map " + std::to_string(number));
+        static_cast<TextDocument&>(*first->controller->newDocument()).edit(made.back());
+    }
+    std::sort(made.begin(), made.end());
+    ASSERT_TRUE(waitUntil([&] {
+        return copiedTexts(folder) == made
+               && std::ranges::none_of(first->controller->documents(),
+                                       [&](const auto& document) { return first->controller->isWriting(*document); });
+    }));
+    const std::string firstFolder = madeSince(folder, {});
+    first.reset(); // killed
+
+    QStringList before = programFolders(folder);
+    EarlierProgram second(folder, std::chrono::hours(1));
+    ASSERT_EQ(second.controller->reopenRecoveredDocuments(), 10);
+    const std::string secondFolder = madeSince(folder, before);
+    const std::vector<std::string> shownFirst = textsShown(*second.controller);
+    RunLoop::drain();
+    EXPECT_EQ(second.host.log.back(), "10 copies left in " + firstFolder);
+    std::vector<std::string> keptAgain;
+    for (const auto& document : second.controller->documents()) {
+        auto& map = static_cast<TextDocument&>(*document);
+        map.edit(map.text + " again");
+        keptAgain.push_back(map.text);
+    }
+    std::sort(keptAgain.begin(), keptAgain.end());
+    second.controller->endQuietly(); // the session ends: their copies are written again
+    const auto aDayBack = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const std::string& name : filesIn(QString::fromStdString(secondFolder)))
+        std::filesystem::last_write_time(secondFolder + "/" + name, aDayBack);
+    second.controller.reset(); // ended
+
+    before = programFolders(folder);
+    controller.setRecoveryFolder(folder.toStdString());
+    ASSERT_EQ(controller.reopenRecoveredDocuments(), 10);
+    const std::string thirdFolder = madeSince(folder, before);
+    std::vector<std::string> shown = shownFirst;
+    for (const std::string& text : textsShown(controller))
+        shown.push_back(text);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, made) << "all twenty over two starts";
+    RunLoop::drain();
+    EXPECT_EQ(host.log.back(), "10 copies left in " + secondFolder);
+    controller.setRecoveryFolder(dir.filePath(QStringLiteral("elsewhere")).toStdString()); // killed at once
+
+    EarlierProgram fourth(folder, std::chrono::hours(1));
+    ASSERT_EQ(fourth.controller->reopenRecoveredDocuments(), 10);
+    EXPECT_EQ(textsShown(*fourth.controller), keptAgain);
+    RunLoop::drain();
+    EXPECT_EQ(fourth.host.log.back(), "10 copies left in " + thirdFolder);
+}
+
+// A copy waiting in the recovery folder, opened by hand, comes back as the map it keeps, as a start shows it: named
+// as before, edited, told to be recovered, taken out of the folder it waited in, and not a recent file. Chosen
+// again, from where it was, its window comes forward. The copy of a file open already waits until the file's window
+// is closed; a copy another running program keeps is left to it.
+TEST_F(ControllerTest, ACopyOpenedByHandComesBackAsTheMapItKeeps)
+{
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    const std::string file = write("a.txt", "one");
+    auto first = std::make_unique<EarlierProgram>(folder, std::chrono::hours(1));
+    for (int number = 1; number <= 11; ++number)
+        static_cast<TextDocument&>(*first->controller->newDocument()).edit("map " + std::to_string(number));
+    auto& changed = static_cast<TextDocument&>(*first->controller->openDocumentWithContentsOfURL(file));
+    QThread::msleep(20); // fixed: the clock moves on, so another program's write changes the modification time
+    write("a.txt", "theirs");
+    changed.edit("mine");
+    first->controller->autosaveAllQuietly();
+    const std::string firstFolder = madeSince(folder, {});
+    first.reset(); // killed
+    // The copies of a.txt and "map 1" were written before the others: they wait.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const std::string& name : filesIn(QString::fromStdString(firstFolder))) {
+        const std::string path = firstFolder + "/" + name;
+        if (name.ends_with(".txt"))
+            std::filesystem::last_write_time(path, now - std::chrono::minutes(readFile(path) == "mine"    ? 120
+                                                                               : readFile(path) == "map 1" ? 90
+                                                                                                           : 1));
+    }
+
+    controller.setRecoveryFolder(folder.toStdString());
+    ASSERT_EQ(controller.reopenRecoveredDocuments(), 10);
+    RunLoop::drain();
+    ASSERT_EQ(host.log.back(), "2 copies left in " + firstFolder);
+    std::vector<std::string> waiting;
+    for (const std::string& name : filesIn(QString::fromStdString(firstFolder)))
+        if (name.ends_with(".txt"))
+            waiting.push_back(firstFolder + "/" + name);
+    ASSERT_EQ(waiting.size(), 2u);
+    const auto opened = [&](const std::string& path) {
+        host.log.clear();
+        return static_cast<TextDocument*>(controller.openDocumentWithContentsOfURL(path).get());
+    };
+    // The copy of a.txt while a.txt is open: it waits in this program's folder.
+    const std::string mine = readFile(waiting[0]) == "mine" ? waiting[0] : waiting[1];
+    const std::string untitled = mine == waiting[0] ? waiting[1] : waiting[0];
+    auto* theirs = opened(file);
+    ASSERT_TRUE(theirs);
+    EXPECT_FALSE(opened(mine));
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_TRUE(host.log[0].starts_with("open error a.txt: \u201ca.txt\u201d is open already")) << host.log[0];
+    EXPECT_FALSE(std::filesystem::exists(mine));
+    EXPECT_EQ(controller.documents().size(), 11u);
+    ASSERT_TRUE(controller.shouldCloseDocument(*theirs));
+    controller.documentWindowClosed(*theirs);
+    auto* recovered = opened(mine);
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->text, "mine");
+    EXPECT_EQ(recovered->fileURL(), file);
+    EXPECT_TRUE(recovered->fileChangedOnDisk());
+    EXPECT_TRUE(recovered->isDocumentEdited());
+
+    // "map 1" was the first new map: "Untitled", a name none of the maps shown has.
+    auto* untitledCopy = opened(untitled);
+    ASSERT_TRUE(untitledCopy);
+    EXPECT_EQ(untitledCopy->text, "map 1");
+    EXPECT_FALSE(untitledCopy->fileURL());
+    EXPECT_TRUE(untitledCopy->isDocumentEdited());
+    ASSERT_EQ(host.log.size(), 2u);
+    EXPECT_EQ(host.log[0], "show Untitled");
+    EXPECT_TRUE(host.log[1].starts_with("recovered Untitled written 20")) << host.log[1];
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(firstFolder))) << "its last copy left it";
+    EXPECT_EQ(RecentDocuments::paths(), std::vector<std::string>{file});
+    EXPECT_EQ(opened(untitled), untitledCopy);
+    EXPECT_EQ(host.log, std::vector<std::string>{"front Untitled"});
+    EXPECT_EQ(controller.documents().size(), 12u);
+
+    // Another program's copy, while it runs.
+    EarlierProgram running(folder, std::chrono::hours(1));
+    static_cast<TextDocument&>(*running.controller->newDocument()).edit("its own");
+    running.controller->autosaveAllQuietly();
+    std::string itsCopy;
+    for (const std::string& path : filesIn(folder))
+        if (readFile((folder + u'/').toStdString() + path) == "its own")
+            itsCopy = (folder + u'/').toStdString() + path;
+    ASSERT_FALSE(itsCopy.empty());
+    EXPECT_FALSE(opened(itsCopy));
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_TRUE(host.log[0].find("another Velquine keeps while it runs") != std::string::npos) << host.log[0];
+    EXPECT_EQ(readFile(itsCopy), "its own");
 }
 
 // Quitting asks about one map after the other: a map the user chose not to save is not copied while the next is

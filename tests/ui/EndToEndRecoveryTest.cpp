@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -332,7 +333,7 @@ TEST(EndToEnd, AFullDataFolderCostsNoSaveAndAFailedRecoveryCopyIsShown)
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".Plan*")}, QDir::Hidden | QDir::AllEntries), QStringList{});
 }
 
-// Thirty maps left unsaved by killed sessions: a start shows the ten most recent and tells once how many more are
+// Thirty maps left unsaved by killed sessions: a start shows ten of them and tells once how many more are
 // kept and where; they all stay on disk.
 TEST(EndToEnd, ManyRecoveryCopiesOpenTenAtATimeAndTheRestAreTold)
 {
@@ -367,6 +368,135 @@ TEST(EndToEnd, ManyRecoveryCopiesOpenTenAtATimeAndTheRestAreTold)
     while (copies.hasNext() && !copies.next().isEmpty())
         ++kept;
     EXPECT_EQ(kept, 30);
+}
+
+namespace {
+
+// The titles of the visible windows of recovered new maps ("Untitled*", "Untitled 2*", ...), sorted.
+QStringList recoveredWindowTitles()
+{
+    QStringList titles;
+    for (const QString& window : xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--name"), QStringLiteral("^Untitled( [0-9]+)?\\*$")})
+                                     .split(u'\n', Qt::SkipEmptyParts))
+        titles << xdotool({QStringLiteral("getwindowname"), window});
+    titles.sort();
+    return titles;
+}
+
+// The folders of the programs keeping copies under the home folder.
+QStringList programFolders(const QString& home)
+{
+    const QDir recovery(home + QStringLiteral("/xdg_data_home/io.kelvarn.velquine/Recovery"));
+    QStringList folders;
+    for (const QString& name : recovery.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (name != QLatin1String("Unreadable"))
+            folders << recovery.filePath(name);
+    return folders;
+}
+
+// What a start that reopened ten copies tells of the ten more waiting in the folder, as logged.
+QString tenMoreWaitIn(const QString& folder)
+{
+    return QStringLiteral("shown: 10 more maps with unsaved changes from earlier sessions wait.\n"
+                          "Velquine opened the 10 that waited longest. The others open, 10 at a time, the next times "
+                          "Velquine starts, those that waited longest first. To open them now, choose File > Open\u2026 "
+                          "and select them in \u201c%1\u201d. Each stays until its map is saved or closed without "
+                          "saving.")
+        .arg(folder);
+}
+
+// A start after one that left copies: the ten recovered windows, once the report of the ten waiting in the folder
+// is up (told once the maps are shown, when no progress window, also titled "Velquine", is left) and closed with
+// Return.
+QStringList tenRecoveredWindows(RunningApp& app, const QString& waitingIn, const char* screenshot)
+{
+    EXPECT_TRUE(app.waitForOutput(tenMoreWaitIn(waitingIn))) << app.output().toStdString();
+    const QString report = app.waitForWindow(QStringLiteral("Velquine"));
+    EXPECT_FALSE(report.isEmpty()) << app.output().toStdString();
+    QStringList titles;
+    EXPECT_TRUE(within(waitPatience, [&] { return (titles = recoveredWindowTitles()).size() == 10; }))
+        << titles.join(u',').toStdString();
+    RunningApp::settle();
+    RunningApp::screenshot(screenshot);
+    RunningApp::keys(report, {QStringLiteral("Return")});
+    EXPECT_TRUE(app.waitForWindowGone(QStringLiteral("Velquine")));
+    return titles;
+}
+
+} // namespace
+
+// Twenty new maps left unsaved by a killed program all come back over two starts: ten at the first, whose report
+// says that ten more wait, where, and how to open them now; ended by SIGTERM, as a logout ends it, with those ten
+// still unsaved (one edited again), the next start shows the other ten. One of the ten waiting then, chosen in the
+// Open panel, opens as the map it keeps, not as a file of the recovery folder.
+TEST(EndToEnd, TwentyKilledMapsAllComeBackOverTwoStarts)
+{
+    QTemporaryDir home;
+    RunningApp app(home.path());
+    app.start({});
+    QString window = app.waitForWindow(QStringLiteral("Untitled"));
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    QStringList all;
+    for (int number = 1; number <= 20; ++number) {
+        const QString name = number == 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(number);
+        if (number > 1) {
+            RunningApp::keys(window, {QStringLiteral("ctrl+n")});
+            window = app.waitForWindow(name);
+            ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+        }
+        typeRootNode(window, QStringLiteral("Map %1").arg(number));
+        all << name + u'*';
+    }
+    all.sort();
+    ASSERT_TRUE(within(waitPatience, [&] {
+        const std::vector<std::string> kept = recoveredTitles(home.path());
+        return std::ranges::all_of(std::views::iota(1, 21),
+                                   [&](int number) { return contains(kept, "Map " + std::to_string(number)); });
+    })) << app.output().toStdString();
+    EXPECT_FALSE(app.endWith(SIGKILL));
+    const QStringList killed = programFolders(home.path());
+    ASSERT_EQ(killed.size(), 1);
+
+    app.start({});
+    const QStringList first = tenRecoveredWindows(app, killed[0], "end-to-end-twenty-copies-first-start.png");
+    const QString edited = app.waitForWindow(first.value(0));
+    ASSERT_FALSE(edited.isEmpty()) << app.output().toStdString();
+    typeRootNode(edited, QStringLiteral("Again"));
+    ASSERT_TRUE(within(waitPatience, [&] { return contains(recoveredTitles(home.path()), "Again"); }));
+    EXPECT_TRUE(app.endWith(SIGTERM)) << app.output().toStdString();
+    QStringList ended = programFolders(home.path());
+    ended.removeAll(killed[0]);
+    ASSERT_EQ(ended.size(), 1);
+
+    app.start({});
+    const QStringList second = tenRecoveredWindows(app, ended[0], "end-to-end-twenty-copies-second-start.png");
+    QStringList both = first + second;
+    both.sort();
+    EXPECT_EQ(both.join(u',').toStdString(), all.join(u',').toStdString())
+        << first.join(u',').toStdString() << " then " << second.join(u',').toStdString();
+
+    // The copy edited again, waiting now, chosen by hand.
+    QString copy;
+    QDirIterator copies(ended[0], {QStringLiteral("*.radovudo")}, QDir::Files);
+    while (copies.hasNext())
+        if (const QString path = copies.next(); titledIn(nodesOfFile(path), "Again"))
+            copy = path;
+    ASSERT_FALSE(copy.isEmpty());
+    const QString chosen = first.value(0);
+    const QString told = QStringLiteral("shown in the window of %1: \u201c%1\u201d was recovered with its unsaved "
+                                        "changes.")
+                             .arg(chosen.chopped(1));
+    const qsizetype toldBefore = app.output().count(told); // at the start before
+    app.openWithThePanel(app.waitForWindow(second.value(0)), copy);
+    EXPECT_FALSE(app.waitForWindow(chosen).isEmpty()) << app.output().toStdString();
+    EXPECT_TRUE(within(waitPatience, [&] { return app.output().count(told) > toldBefore; }))
+        << app.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(recoveredWindowTitles().size(), 11);
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-copy-opened-by-hand.png");
+    app.stop();
 }
 
 // The folder of a map can only be read while the map is edited: the automatic save fails, is told once in the
