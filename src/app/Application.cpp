@@ -99,8 +99,7 @@ int runApplication(int argc, char** argv)
     // Unsaved maps are kept in the data folder until they are saved, so that they come back after a crash.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty())
-        delegate.documents().controller().setRecoveryFolder(data.toStdString() + "/" + Database::bundleIdentifier
-                                                            + "/Recovery");
+        delegate.documents().setRecoveryFolder(data.toStdString() + "/" + Database::bundleIdentifier + "/Recovery");
     // Ended by the session: the maps with files are saved into them on the way out, the others kept.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                      [&delegate] { delegate.documents().controller().autosaveAllQuietly(); });

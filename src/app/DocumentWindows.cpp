@@ -11,6 +11,7 @@
 #include "document/FileTypes.h"
 #include "document/PrintOperation.h"
 #include "document/VQDocument.h"
+#include "kit/FileDialogFolders.h"
 #include "kit/HeldKeys.h"
 #include "kit/PlainText.h"
 #include "kit/WindowPlacement.h"
@@ -77,6 +78,12 @@ DocumentWindows::~DocumentWindows()
     for (const Entry& entry : windows_)
         delete entry.window.data();
     controller_.reset();
+}
+
+void DocumentWindows::setRecoveryFolder(const std::string& folder)
+{
+    controller_->setRecoveryFolder(folder);
+    FileDialogFolders::setOwnFolder(QString::fromStdString(folder));
 }
 
 std::vector<QWidget*> DocumentWindows::windows() const

@@ -35,6 +35,9 @@ public:
                                                DocumentWindows& windows)>;
 
     DocumentController& controller() { return *controller_; }
+    // Where the copies of unsaved maps are kept for recovery (DocumentController::setRecoveryFolder); the file
+    // dialogs never take it up as the folder to start in.
+    void setRecoveryFolder(const std::string& folder);
     void setWindowMaker(WindowMaker maker) { windowMaker_ = std::move(maker); }
     DocumentDialogs& dialogs() { return *dialogs_; }
     void setDialogs(std::unique_ptr<DocumentDialogs> dialogs) { dialogs_ = std::move(dialogs); }

@@ -21,6 +21,20 @@ bool isFolder(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+// The program's own folder, with every link followed; empty while none is set.
+QString& ownFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The folder's path with every link followed, or as it is written when it is not there.
+QString followed(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
 } // namespace
 
 QString FileDialogFolders::startFolder(const QString& preferred, Kind kind)
@@ -37,7 +51,18 @@ QString FileDialogFolders::startFolder(const QString& preferred, Kind kind)
 
 void FileDialogFolders::noteChosenFile(const QString& file, Kind kind)
 {
-    UserDefaults::standard().set(keyFor(kind), QFileInfo(file).absolutePath().toStdString());
+    const QString folder = QFileInfo(file).absolutePath();
+    if (const QString own = ownFolder(); !own.isEmpty()) {
+        const QString chosen = followed(folder);
+        if (chosen == own || chosen.startsWith(own + u'/'))
+            return;
+    }
+    UserDefaults::standard().set(keyFor(kind), folder.toStdString());
+}
+
+void FileDialogFolders::setOwnFolder(const QString& folder)
+{
+    ownFolder() = folder.isEmpty() ? QString() : followed(folder);
 }
 
 } // namespace velquine

@@ -21,8 +21,13 @@ public:
     // The preferred folder when it is there, else the last used one of the kind when it is there, else the
     // desktop's folder of the kind when it is there, else home.
     static QString startFolder(const QString& preferred = QString(), Kind kind = Kind::documents);
-    // Remembers the folder of the file chosen in a dialog for the dialogs of its kind.
+    // Remembers the folder of the file chosen in a dialog for the dialogs of its kind, unless it lies in the
+    // program's own folder.
     static void noteChosenFile(const QString& file, Kind kind = Kind::documents);
+    // The folder the program keeps files of its own in (the copies of unsaved maps it keeps for recovery): a file
+    // chosen there leaves the dialogs starting where they did, so that no map is saved or exported into it by a
+    // dialog that merely started there.
+    static void setOwnFolder(const QString& folder);
 };
 
 } // namespace velquine

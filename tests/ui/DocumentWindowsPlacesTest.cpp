@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentWindowsFixture.h"
+#include "kit/MessageBar.h"
 #include "support/MarkupShown.h"
 #include "support/QtWait.h"
 #include "support/Required.h"
@@ -325,4 +326,49 @@ TEST_F(DocumentWindowsTest, SaveAsOverAMapNamedWithMarkupAsksAboutItAsItIsAndSav
     EXPECT_EQ(nodesInFile(map), 2u);
     EXPECT_FALSE(editor->document()->isDocumentEdited());
     EXPECT_EQ(opens.count(), 0) << "the picture the name holds was read";
+}
+
+// A copy of an unsaved map kept for recovery by a program no longer running, chosen in the real Open panel, opens
+// as the map it keeps: named as before, unsaved, its window telling that it was recovered, the copy taken out of
+// the folder it waited in. The panels after it start where they did before, not among the copies, so that no map is
+// saved there by a panel that merely started there.
+TEST_F(DocumentWindowsTest, ACopyChosenInTheOpenPanelOpensAsItsMapAndNoPanelStartsAmongTheCopies)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("maps"));
+    settings.defaults().set(std::string(FileDialogFolders::lastUsedKey), path("maps"));
+    const QString recovery = dir.filePath(QStringLiteral("Recovery"));
+    const QString ended = recovery + QStringLiteral("/0A4E8C16-1F52-4E43-9C35-3A8E2A1B7D00");
+    ASSERT_TRUE(QDir().mkpath(ended));
+    const QString copy = ended + QStringLiteral("/6B0C3D0E-5A43-4E7F-8B7C-2C7C8D0F1A2B.radovudo");
+    auto kept = DocumentFactory::makeUntitledDocument();
+    addNode(*kept, "Kept");
+    ASSERT_TRUE(kept->writeToURL(copy.toStdString(), "io.kelvarn.velquine.mindmap", nullptr));
+    std::ofstream((ended + QStringLiteral("/6B0C3D0E-5A43-4E7F-8B7C-2C7C8D0F1A2B.json")).toStdString())
+        << "{\"untitled\": 3}";
+    useEditorWindows();
+    delegate.documents().setDialogs(std::make_unique<DocumentDialogs>());
+    delegate.documents().setRecoveryFolder(recovery.toStdString());
+    delegate.newDocument();
+
+    answerPanel(copy, QStringLiteral("document-open-recovery-copy-panel"));
+    delegate.openDocument();
+    EXPECT_EQ(shownFolders.value(0).toStdString(), path("maps"));
+    ASSERT_EQ(delegate.documentWindows().size(), 2u);
+    QWidget* recovered = delegate.documentWindows()[1];
+    EXPECT_EQ(recovered->windowTitle().toStdString(), "Untitled 3*");
+    const auto& document = static_cast<const VQDocument&>(*controller().documents()[1]);
+    ASSERT_EQ(document.project().graph.count(), 1u);
+    EXPECT_EQ(document.project().graph.allNodes().front().title, "Kept");
+    EXPECT_FALSE(document.fileURL());
+    ASSERT_TRUE(recovered->findChild<MessageBar*>());
+    EXPECT_TRUE(recovered->findChild<MessageBar*>()->text().startsWith(
+        QStringLiteral("\u201cUntitled 3\u201d was recovered with its unsaved changes.")))
+        << recovered->findChild<MessageBar*>()->text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    test::saveScreenshot(recovered, QStringLiteral("document-recovery-copy-opened-by-hand"));
+
+    answerPanel(QString());
+    press(recovered, QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(shownFolders.value(1).toStdString(), path("maps"));
+    EXPECT_EQ(settings.defaults().stringForKey(std::string(FileDialogFolders::lastUsedKey)), path("maps"));
 }
