@@ -1,6 +1,6 @@
-// Reading other files into a document as new maps: plain text and Markdown (headings giving their depth)
-// read as indented outlines, the text of RTF and Word files read the same way, and OPML outlines with their
-// title.
+// Reading other files into a document as new maps: plain text read as an indented outline, the text of RTF and
+// Word files read the same way, Markdown as an outline whose headings give their depth (MarkdownOutline), and
+// OPML outlines with their title.
 
 #include "document/DocumentImport.h"
 
@@ -91,7 +91,16 @@ void DocumentImport::readPlainText(const BoundedFile& file)
 
 void DocumentImport::readMarkdown(const BoundedFile& file)
 {
-    importOutlineText(markdownOutlineText(utf8Text(OutlineFile::read(file), file.path())));
+    const std::string text = utf8Text(OutlineFile::read(file), file.path());
+    // Counted before the lines are kept: a text of millions of short lines would take gigabytes.
+    std::size_t count = 0;
+    forEachMarkdownOutlineLine(text, [&count](std::size_t, std::string_view) { ++count; });
+    if (count > VQDocumentFiles::maximumNodeCount)
+        throw TextError(VQDocumentFiles::tooManyNodesMessage(count));
+    std::vector<Node> nodes = PlainTextImporter::importLines(markdownOutline(text));
+    const SessionFlag session(document_);
+
+    DocumentInsertion(document_).insertNodes(nodes, Point{0.0, 0.0});
 }
 
 void DocumentImport::readRTFTextDocumentFormat(const BoundedFile& file)

@@ -58,9 +58,16 @@ std::size_t leadingWhitespaceLength(std::string_view line)
     return pos;
 }
 
-// Calls take with each line of the text, in order, without its line break.
-template <typename Take>
-void forEachLine(std::string_view text, Take take)
+std::vector<std::string_view> splitAtNewlines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    PlainTextImporter::forEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
+    return lines;
+}
+
+} // namespace
+
+void PlainTextImporter::forEachLine(std::string_view text, const std::function<void(std::string_view)>& take)
 {
     std::size_t start = 0;
     std::size_t pos = 0;
@@ -73,15 +80,6 @@ void forEachLine(std::string_view text, Take take)
     }
     take(text.substr(start));
 }
-
-std::vector<std::string_view> splitAtNewlines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    forEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
-    return lines;
-}
-
-} // namespace
 
 std::string PlainTextImporter::stripBullet(std::string_view line)
 {
@@ -128,7 +126,7 @@ NodeStyle PlainTextImporter::importStyle()
     return style;
 }
 
-std::vector<PlainTextImporter::PlainTextAstNode> PlainTextImporter::parseNodes(const std::vector<std::string_view>& lines)
+std::vector<PlainTextImporter::PlainTextAstNode> PlainTextImporter::parseNodes(const std::vector<OutlineLine>& lines)
 {
     std::vector<PlainTextAstNode> parsed;
     parsed.reserve(std::max<std::size_t>(lines.size(), 1));
@@ -143,15 +141,15 @@ std::vector<PlainTextImporter::PlainTextAstNode> PlainTextImporter::parseNodes(c
         std::size_t index;
     };
     std::vector<Open> open;
-    for (std::string_view line : lines) {
-        const std::size_t level = indentLevel(line);
+    for (const OutlineLine& line : lines) {
+        const std::size_t level = line.level;
         while (!open.empty() && level <= open.back().level)
             open.pop_back();
         const bool startsTree = open.empty();
         const std::size_t index = parsed.size();
         if (!startsTree)
             parsed[open.back().index].children.push_back(index);
-        parsed.push_back(PlainTextAstNode{std::string(line.substr(leadingWhitespaceLength(line))), {}});
+        parsed.push_back(PlainTextAstNode{std::string(line.title), {}});
         open.push_back(Open{startsTree ? 0 : level, index});
     }
     return parsed;
@@ -215,16 +213,25 @@ std::vector<Node> PlainTextImporter::importNodes(std::string_view text)
         return {};
 
     const std::string kept = removingBlankLines(joined);
-    std::vector<std::string_view> lines;
+    std::vector<OutlineLine> lines;
     if (!kept.empty()) {
         for (std::size_t start = 0;;) {
             const std::size_t end = kept.find('\n', start);
-            lines.push_back(std::string_view(kept).substr(start, end == std::string::npos ? std::string::npos : end - start));
+            const std::string_view line =
+                std::string_view(kept).substr(start, end == std::string::npos ? std::string::npos : end - start);
+            lines.push_back(OutlineLine{indentLevel(line), line.substr(leadingWhitespaceLength(line))});
             if (end == std::string::npos)
                 break;
             start = end + 1;
         }
     }
+    return makeNodes(parseNodes(lines));
+}
+
+std::vector<Node> PlainTextImporter::importLines(const std::vector<OutlineLine>& lines)
+{
+    if (lines.empty())
+        return {};
     return makeNodes(parseNodes(lines));
 }
 

@@ -9,6 +9,7 @@
 // stack.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,20 @@ public:
     // a line that starts with a space, else 1 for a line that starts with "-", else 0.
     static std::size_t indentLevel(std::string_view line);
 
+    // One line of an outline whose depth is known already (a Markdown file's, read by its own rules): its level
+    // and its title, as they go into a node.
+    struct OutlineLine {
+        std::size_t level = 0;
+        std::string_view title;
+    };
+    // The nodes of such lines, each a child of the nearest line before it with a smaller level (the first line
+    // of each tree counting as level 0), made as importNodes makes them; no lines give no nodes.
+    static std::vector<Node> importLines(const std::vector<OutlineLine>& lines);
+    // Calls take with each line of the text, in order, without its line break: the text is split where
+    // importNodes splits it, at every line break (line feed, vertical tab, form feed, carriage return, next line,
+    // line and paragraph separators).
+    static void forEachLine(std::string_view text, const std::function<void(std::string_view)>& take);
+
     // The style every imported node gets (also used for OPML imports): the default node style, with the
     // 32-point system font and centred text.
     static NodeStyle importStyle();
@@ -48,7 +63,7 @@ private:
     };
 
     // The lines in pre-order, which is their text order.
-    static std::vector<PlainTextAstNode> parseNodes(const std::vector<std::string_view>& lines);
+    static std::vector<PlainTextAstNode> parseNodes(const std::vector<OutlineLine>& lines);
     static std::vector<Node> makeNodes(const std::vector<PlainTextAstNode>& parsed);
 };
 

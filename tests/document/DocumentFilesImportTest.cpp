@@ -71,6 +71,27 @@ TEST_F(DocumentImports, MarkdownByExtensionIsReadAsAnOutlineWhoseHeadingsGiveThe
     expectUntitledAfterRead();
 }
 
+// What stands under a heading is its child, nested by its indentation; numbered items are items; a heading after
+// a list is the child of the heading above the list. Other outline files keep their own reading of the same lines.
+TEST_F(DocumentImports, MarkdownListsUnderAHeadingAreItsChildren)
+{
+    Folder folder;
+    writeBytes(folder / "trip.md", "# Trip\n## Day 1\n- Museum\n- Dinner\n## Day 2\n- Hike\n");
+    EXPECT_FALSE(import(folder / "trip.md", ""));
+    EXPECT_EQ(forestText(document->project().graph), (Forest{"Trip(Day 1(Museum,Dinner),Day 2(Hike))"}));
+    expectUntitledAfterRead();
+
+    const std::string garden = "# Garden\r\n1. Hoe\r\n2) Rake\r\n   - Iron\r\n   - Wood\r\n## Later\r\n* Shed\r\n";
+    writeBytes(folder / "garden.markdown", garden);
+    EXPECT_FALSE(import(folder / "garden.markdown", "public.markdown"));
+    EXPECT_EQ(forestText(document->project().graph), (Forest{"Garden(Hoe,Rake(Iron,Wood),Later(Shed))"}));
+    // The same lines as plain text: the text's own indentation alone, and numbers in the titles.
+    writeBytes(folder / "garden.txt", garden);
+    EXPECT_FALSE(import(folder / "garden.txt", ""));
+    EXPECT_EQ(forestText(document->project().graph),
+              (Forest{"# Garden", "## Later(Shed)", "1. Hoe", "2) Rake(Iron,Wood)"}));
+}
+
 TEST_F(DocumentImports, RtfText)
 {
     EXPECT_FALSE(import(dataFile("outline.rtf"), "public.rtf"));

@@ -96,10 +96,15 @@ TEST_F(ImportBounds, AnOutlineOfMoreNodesThanAMapMayHoldIsRefusedBeforeItsNodesA
     std::string text;
     for (std::uint64_t i = 0; i < many; ++i)
         text += "a\n";
-    writeBytes(folder / "many.txt", text);
-    std::int64_t before = nextNodeUID();
-    EXPECT_EQ(importError(folder / "many.txt"), VQDocumentFiles::tooManyNodesMessage(many));
-    EXPECT_EQ(nextNodeUID(), before + 1) << "no node was made";
+    std::int64_t before = 0;
+    // Markdown counts its lines by its own reading: items under a heading, the heading itself.
+    for (const auto& [name, outline] : {std::pair("many.txt", text), std::pair("many.md", "# Heading\n- " + text)}) {
+        writeBytes(folder / name, outline);
+        before = nextNodeUID();
+        EXPECT_EQ(importError(folder / name), VQDocumentFiles::tooManyNodesMessage(many + (name == std::string("many.md"))))
+            << name;
+        EXPECT_EQ(nextNodeUID(), before + 1) << name << ": no node was made";
+    }
 
     std::string opml = "<opml version=\"2.0\"><body>";
     for (std::uint64_t i = 0; i < many; ++i)

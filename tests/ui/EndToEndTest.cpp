@@ -49,6 +49,33 @@ TEST(EndToEnd, ANewMapSavedThroughTheSaveDialogOpensAgainAfterQuitting)
     EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
 }
 
+// A Markdown file named at the start opens in a window as a new map: the lists under each heading are its
+// children, numbered items too, and a heading after a list is the child of the heading above the list.
+TEST(EndToEnd, AMarkdownFileOpensWithItsListsUnderTheirHeadings)
+{
+    QTemporaryDir home;
+    const QString notes = home.filePath(QStringLiteral("Trip.md"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Trip\n## Day 1\n- Museum\n- Dinner\n## Day 2\n1. Hike\n   - Boots\n");
+    }
+    RunningApp app(home.path());
+    app.start({notes});
+    const QString untitled = app.waitForWindow(QStringLiteral("Untitled"));
+    ASSERT_FALSE(untitled.isEmpty()) << app.output().toStdString();
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-markdown-opened.png");
+    const QString saved = app.saveWithCtrlS(untitled, home.filePath(QStringLiteral("Trip")), nullptr);
+    ASSERT_FALSE(saved.isEmpty()) << app.output().toStdString();
+    using Titles = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(titlesWithParentsOf(home.filePath(QStringLiteral("Trip.radovudo"))),
+              (Titles{{"Boots", "Hike"}, {"Day 1", "Trip"}, {"Day 2", "Trip"}, {"Dinner", "Day 1"}, {"Hike", "Day 2"},
+                      {"Museum", "Day 1"}, {"Trip", ""}}));
+    RunningApp::keys(saved, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+}
+
 // A save that meets the file size limit is reported with its cause, and the program goes on.
 TEST(EndToEnd, ASaveBeyondTheFileSizeLimitIsReportedAndTheProgramGoesOn)
 {
