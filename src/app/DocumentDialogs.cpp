@@ -169,13 +169,23 @@ SaveChangesAnswer DocumentDialogs::askToSaveChanges(QWidget* parent, const QStri
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("saveChangesQuestion"));
     setPlainTexts(box, QObject::tr("Do you want to save the changes made to the document “%1”?").arg(name),
-                  quitting ? QObject::tr("Your changes will be lost if you quit without saving them.")
+                  quitting ? QObject::tr("Your changes will be lost if you don't save them or keep them for the next "
+                                         "start.")
                            : QObject::tr("Your changes will be lost if you don't save them."));
     nameButton(box, QMessageBox::Save, QObject::tr("&Save"));
     nameButton(box, QMessageBox::Discard, QObject::tr("&Don't Save"));
     nameButton(box, QMessageBox::Cancel, QObject::tr("&Cancel"));
+    // Offered whenever the program quits, whatever kept the map from its file (no file yet, a failed save, another
+    // program's change): the question's buttons stay where the user learnt them.
+    QPushButton* keep = quitting ? box.addButton(QObject::tr("Quit and &keep the changes for the next start"),
+                                                 QMessageBox::AcceptRole)
+                                 : nullptr;
     box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (keep && box.clickedButton() == keep)
+        return SaveChangesAnswer::keepForNextStart;
+    switch (answer) {
     case QMessageBox::Save:
         return SaveChangesAnswer::save;
     case QMessageBox::Discard:

@@ -11,7 +11,6 @@
 #include "platform/DocumentControllerSupport.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
-#include "platform/PictureReading.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RunLoop.h"
 #include "platform/UserReason.h"
@@ -299,129 +298,6 @@ void DocumentController::finishWriting(Document& document)
 {
     const std::shared_ptr<Document> held = hold(document);
     writes_.finish(document, savingText(displayName(document)));
-}
-
-// ---- Closing and quitting ----
-
-bool DocumentController::reviewChanges(Document& document, bool quitting)
-{
-    if (endingQuietly_)
-        return false;
-    finishWriting(document);
-    document.finishEditing();
-    if (!document.isDocumentEdited())
-        return true;
-    const bool inPlace = document.canAutosaveInPlace();
-    // A failure is read before the question that follows it.
-    if (inPlace && saveInPlace(document, SaveOperation::autosaveInPlace, ReportTiming::untilRead))
-        return true;
-    const SaveChangesAnswer answer = host_.askToSaveChanges(document, quitting);
-    if (endingQuietly_)
-        return false;
-    switch (answer) {
-    case SaveChangesAnswer::save:
-        // Where saving in place failed or was refused, the user picks another file.
-        return inPlace ? saveDocumentAs(document) : saveDocument(document);
-    case SaveChangesAnswer::dontSave:
-        return true;
-    case SaveChangesAnswer::cancel:
-        // The map stays open: a save that failed is tried again by itself from now on.
-        if (inPlace && document.canAutosaveInPlace())
-            scheduleAutosave(document, true);
-        return false;
-    }
-    return false;
-}
-
-bool DocumentController::shouldCloseDocument(Document& document)
-{
-    if (closeApproved_.contains(&document))
-        return true;
-    // A wait for the document is under way (its save, its revert), or long work that a command on some map
-    // waits for (parting thousands of pasted nodes): the window stays until that has ended, as the command goes
-    // on with its map afterwards.
-    if (writes_.isWaitedFor(document) || LongWork::busy())
-        return false;
-    if (!reviewChanges(document, false))
-        return false;
-    closeApproved_.insert(&document);
-    return true;
-}
-
-void DocumentController::removeDocument(Document& document)
-{
-    finishWriting(document);
-    document.stopWork();
-    document.setChangeCountCallback(nullptr);
-    document.setUncommittedChangesCallback(nullptr);
-    document.setReadWarningCallback(nullptr);
-    // Closed after asking (Don't Save): the copy is not wanted. Closed by the program's end: it stays.
-    if (closeApproved_.contains(&document))
-        discardRecoveryCopy(document);
-    recoveryEntries_.erase(&document);
-    recoveryCurrent_.erase(&document);
-    firstUnsavedChange_.erase(&document);
-    autosaveTimers_.erase(&document);
-    changeGenerations_.erase(&document);
-    writes_.forget(document);
-    untitledNumbers_.erase(&document);
-    failures_->forget(document);
-    closeApproved_.erase(&document);
-    std::erase_if(documents_, [&](const std::shared_ptr<Document>& open) { return open.get() == &document; });
-}
-
-void DocumentController::documentWindowClosed(Document& document)
-{
-    const auto found = std::find_if(documents_.begin(), documents_.end(),
-                                    [&](const std::shared_ptr<Document>& open) { return open.get() == &document; });
-    if (found == documents_.end())
-        return;
-    const std::shared_ptr<Document> keep = *found; // alive until it is let go completely
-    removeDocument(document);
-    if (documents_.empty() && !terminating_)
-        host_.terminate();
-}
-
-bool DocumentController::terminate()
-{
-    if (terminating_)
-        return false;
-    // Asked for inside the loop of long work (a wait, an export drawing its map): the windows it works for stay
-    // until it has ended, and the program ends then.
-    if (LongWork::busy()) {
-        if (!std::exchange(quitWhenNotBusy_, true))
-            LongWork::whenNotBusy([this, alive = std::weak_ptr(alive_)] {
-                if (alive.expired())
-                    return;
-                quitWhenNotBusy_ = false;
-                terminate();
-            });
-        return false;
-    }
-    const std::vector<std::shared_ptr<Document>> open = documents_;
-    for (const auto& document : open) {
-        if (!reviewChanges(*document, true)) {
-            // The maps the user chose not to save stay open after all: their automatic saves are due again.
-            const std::set<const Document*> approved = std::exchange(closeApproved_, {});
-            for (const auto& kept : open)
-                if (approved.contains(kept.get()) && kept->hasUnsavedWork())
-                    scheduleAutosave(*kept);
-            return false;
-        }
-        closeApproved_.insert(document.get());
-    }
-    // Decided: every map's pictures stop being read at once, rather than one map after another as they close. Not
-    // sooner: a quit the user cancels leaves the maps reading.
-    PictureReading::stopAll();
-    terminating_ = true;
-    for (const auto& document : open) {
-        host_.closeDocumentWindow(*document);
-        documentWindowClosed(*document); // in case the window was gone already
-    }
-    terminating_ = false;
-    terminated_ = true;
-    host_.terminate();
-    return true;
 }
 
 } // namespace velquine

@@ -46,7 +46,8 @@
 // copied into the recovery folder at the same moments instead; a copy that cannot be made is shown once, until
 // one can be made again. The copy goes once the document has no unsaved changes (saved,
 // or undone back to the saved state) and when its window closes after the user was asked (Don't Save); it
-// stays when the program ends without closing it (killed, a signal, the session ending). At the next start
+// stays when the program ends without closing it (killed, a signal, the session ending), and when the user
+// answered a quit's question with keepForNextStart. At the next start
 // reopenRecoveredDocuments() shows the copies of programs no longer running as edited documents with their
 // names as before, each window telling that its map was recovered and when the copy was written, at most
 // maximumReopenedCopies at a time, those that waited longest first (DocumentRecovery), so that every copy comes
@@ -76,7 +77,9 @@ namespace velquine {
 
 class WriteFailures;
 
-enum class SaveChangesAnswer { save, dontSave, cancel };
+// The answers to the question about a map's unsaved changes. When the program quits, it also offers to keep them
+// for the next start: as a copy kept for recovery, which the next start reopens, the map's file left as it is.
+enum class SaveChangesAnswer { save, dontSave, cancel, keepForNextStart };
 
 // How a report is shown: at once while the program goes on, waiting until the user has read it, as before a
 // question that would otherwise cover it, or, for one that came by itself (an automatic save's), in the
@@ -232,8 +235,10 @@ private:
     void autosaveTimerFired(Document& document);
     // The copy of the document's unsaved changes, the change under way included, for recovery: null when none
     // is kept or the copy is up to date. takeRecoveryCopy takes it on the main thread; recoveryCopyWritten ends
-    // it (a failure logged, and shown once until a copy succeeds again unless quietly is set).
-    std::shared_ptr<DocumentRecovery::PendingCopy> takeRecoveryCopy(Document& document, bool quietly);
+    // it (a failure logged, and shown once until a copy succeeds again unless quietly is set; why takeRecoveryCopy
+    // failed is told in why when given).
+    std::shared_ptr<DocumentRecovery::PendingCopy> takeRecoveryCopy(Document& document, bool quietly,
+                                                                    std::string* why = nullptr);
     void recoveryCopyWritten(Document& document, DocumentRecovery::PendingCopy& copy, bool written,
                              const std::string& error, bool current, bool quietly);
     void discardRecoveryCopy(Document& document);
@@ -256,6 +261,9 @@ private:
     bool saveEnded(Document& document, bool written, const std::string& error, ReportTiming timing, bool retry);
     // The open document, held while a call that waits may see its window close.
     std::shared_ptr<Document> hold(const Document& document) const;
+    // Whether the document's window may close, asking the user when it must. The answer keepForNextStart
+    // writes the changes into the document's copy for recovery now, which then stays as the window closes; when
+    // they could not be written, the failure is shown and the window stays.
     bool reviewChanges(Document& document, bool quitting);
     std::string suggestedSaveName(const Document& document) const;
 

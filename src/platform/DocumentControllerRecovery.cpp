@@ -33,7 +33,8 @@ void DocumentController::setRecoveryFolder(const std::string& folder)
     recovery_ = std::make_shared<DocumentRecovery>(folder);
 }
 
-std::shared_ptr<DocumentRecovery::PendingCopy> DocumentController::takeRecoveryCopy(Document& document, bool quietly)
+std::shared_ptr<DocumentRecovery::PendingCopy> DocumentController::takeRecoveryCopy(Document& document, bool quietly,
+                                                                                   std::string* why)
 {
     if (!recovery_ || !document.hasUnsavedWork() || document.readFailed() || recoveryCurrent_.contains(&document))
         return nullptr;
@@ -48,6 +49,8 @@ std::shared_ptr<DocumentRecovery::PendingCopy> DocumentController::takeRecoveryC
     std::string error;
     std::shared_ptr<DocumentRecovery::PendingCopy> copy = recovery_->takeCopy(document, entry, &error);
     if (!copy) {
+        if (why)
+            *why = error;
         VQ_LOG("autosave()", "the unsaved changes of " + displayName(document) + " could not be copied: " + error);
         if (!quietly)
             failures_->failed(document, StandingReport::recoveryCopyFailure, error);

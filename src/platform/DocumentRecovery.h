@@ -47,6 +47,9 @@ public:
         QDateTime written;
         // The turn of the program that last wrote or reopened the copy; 0 for a copy described without one.
         std::int64_t turn = 0;
+        // The user chose to keep the copy for the next start (as the program quits): it stays as the document's
+        // window closes. Not described in the copy's file.
+        bool keptForNextStart = false;
     };
     // Turns beyond this are read as this (a description is outside input): the count never overflows.
     static constexpr std::int64_t latestTurn = std::int64_t(1) << 53;

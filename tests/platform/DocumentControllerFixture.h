@@ -23,6 +23,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -282,6 +284,42 @@ inline void spin(int milliseconds)
 {
     waitUntil([] { return false; }, milliseconds);
 }
+
+// The files in the folder and the folders inside it, by their paths from it, in order.
+inline std::vector<std::string> filesIn(const QString& folder)
+{
+    std::vector<std::string> names;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        names.push_back(QDir(folder).relativeFilePath(files.next()).toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The texts of the copies kept in the recovery folder, in order.
+inline std::vector<std::string> copiedTexts(const QString& folder)
+{
+    std::vector<std::string> texts;
+    for (const std::string& name : filesIn(folder))
+        if (!name.ends_with(".json"))
+            texts.push_back(readFile((folder + u'/').toStdString() + name));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// A program run before this one, its copies for recovery kept in the folder; killed when its controller goes.
+struct EarlierProgram {
+    ScriptedHost host;
+    std::unique_ptr<DocumentController> controller;
+
+    EarlierProgram(const QString& folder, std::chrono::milliseconds autosaveDelay)
+        : controller(std::make_unique<DocumentController>(host))
+    {
+        host.controller = controller.get();
+        controller->setAutosaveDelay(autosaveDelay);
+        controller->setRecoveryFolder(folder.toStdString());
+    }
+};
 
 struct ControllerTest : ::testing::Test {
     ScopedStandardUserDefaults settings;

@@ -11,27 +11,6 @@ using namespace velquine::test;
 
 namespace {
 
-std::vector<std::string> filesIn(const QString& folder)
-{
-    std::vector<std::string> names;
-    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        names.push_back(QDir(folder).relativeFilePath(files.next()).toStdString());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The texts of the copies kept in the recovery folder, in order.
-std::vector<std::string> copiedTexts(const QString& folder)
-{
-    std::vector<std::string> texts;
-    for (const std::string& name : filesIn(folder))
-        if (!name.ends_with(".json"))
-            texts.push_back(readFile((folder + u'/').toStdString() + name));
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
 // The folders of the programs that keep copies in the recovery folder.
 QStringList programFolders(const QString& folder)
 {
@@ -57,20 +36,6 @@ std::vector<std::string> textsShown(const DocumentController& controller)
     std::sort(texts.begin(), texts.end());
     return texts;
 }
-
-// A program run before this one, its copies for recovery kept in the folder; killed when its controller goes.
-struct EarlierProgram {
-    ScriptedHost host;
-    std::unique_ptr<DocumentController> controller;
-
-    EarlierProgram(const QString& folder, std::chrono::milliseconds autosaveDelay)
-        : controller(std::make_unique<DocumentController>(host))
-    {
-        host.controller = controller.get();
-        controller->setAutosaveDelay(autosaveDelay);
-        controller->setRecoveryFolder(folder.toStdString());
-    }
-};
 
 } // namespace
 
@@ -452,34 +417,6 @@ TEST_F(ControllerTest, ACopyOpenedByHandComesBackAsTheMapItKeeps)
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_TRUE(host.log[0].find("another Velquine keeps while it runs") != std::string::npos) << host.log[0];
     EXPECT_EQ(readFile(itsCopy), "its own");
-}
-
-// Quitting asks about one map after the other: a map the user chose not to save is not copied while the next is
-// asked about, and when the quit is cancelled after all its changes are copied as before.
-TEST_F(ControllerTest, AMapNotToBeSavedIsLeftAloneWhileTheQuitAsksOnUnlessTheQuitIsCancelled)
-{
-    const QString folder = dir.filePath(QStringLiteral("recovery"));
-    const auto copied = [&] { return copiedTexts(folder); };
-    controller.setRecoveryFolder(folder.toStdString());
-    auto& discarded = static_cast<TextDocument&>(*controller.newDocument());
-    auto& kept = static_cast<TextDocument&>(*controller.newDocument());
-    kept.edit("kept");
-    ASSERT_TRUE(waitUntil([&] { return copied() == std::vector<std::string>{"kept"} && !controller.isWriting(kept); }));
-    // Its copy comes due while the second question is open.
-    discarded.edit("not wanted");
-    std::vector<std::string> copiedWhileAsking;
-    host.whileAsking = [&](Document& asked) {
-        if (&asked == &kept) {
-            spin(300);
-            copiedWhileAsking = copied();
-        }
-    };
-    host.saveAnswers = {SaveChangesAnswer::dontSave, SaveChangesAnswer::cancel};
-    EXPECT_FALSE(controller.terminate());
-    EXPECT_EQ(copiedWhileAsking, std::vector<std::string>{"kept"});
-    // Both maps stay open, and the changes of the one the user did not want saved are kept apart again.
-    EXPECT_EQ(controller.documents().size(), 2u);
-    EXPECT_TRUE(waitUntil([&] { return copied() == std::vector<std::string>{"kept", "not wanted"}; }));
 }
 
 // A name that is not UTF-8 text (Latin-1, as old archives and network shares give them) names its own file

@@ -242,42 +242,62 @@ TEST_F(DocumentWindowsTest, PageSetupChoosesThePaperThatPrintingThenUses)
     EXPECT_TRUE(text.contains(QStringLiteral("1191 x 842 pts (A3)"))) << text.toStdString();
 }
 
+// The question about unsaved changes, asked as the program quits (or a window closes), answered by pressing the key
+// with Alt, as a user does; the buttons it showed, in a row.
+static SaveChangesAnswer answerTheQuestion(DocumentDialogs& dialogs, bool quitting, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                                    QStringList& buttons)
+{
+    // Once the question is up with the keyboard (a key with Alt reaches only the active window), the key is
+    // pressed; unanswered, the question ends the test rather than leaving it waiting.
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (pressed || !box || box->objectName() != QLatin1String("saveChangesQuestion") || !box->isActiveWindow())
+            return;
+        pressed = true;
+        test::saveScreenshot(box, quitting ? QStringLiteral("document-quit-save-changes-question")
+                                           : QStringLiteral("document-save-changes-question"));
+        buttons.clear();
+        for (QAbstractButton* candidate : box->buttons())
+            buttons << candidate->text();
+        QTest::keyClick(box, key, modifiers);
+    });
+    poll.start(20);
+    QTimer unanswered;
+    unanswered.setSingleShot(true);
+    QObject::connect(&unanswered, &QTimer::timeout, [&] {
+        ADD_FAILURE() << (pressed ? "the key did not answer" : "the question never had the keyboard");
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Cancel);
+    });
+    unanswered.start(waitPatience);
+    return dialogs.askToSaveChanges(nullptr, QStringLiteral("Plan"), quitting);
+}
+
 TEST(DocumentDialogs, TheQuestionOffersSaveDontSaveAndCancelByTheirAccessKeysAndThePanelsFilterByFileType)
 {
     EXPECT_EQ(DocumentDialogs::savePanelFilter(), QStringLiteral("Velquine maps (*.radovudo)"));
     EXPECT_TRUE(DocumentDialogs::openPanelFilter().startsWith(QStringLiteral("Maps and outlines (*.radovudo *.txt *.md")));
     DocumentDialogs dialogs;
-    // Each button with its title and its access key, pressed with Alt as a user does.
+    const QString keep = QStringLiteral("Quit and &keep the changes for the next start");
+    // Each button with its title and its access key; as the program quits, keeping the changes for the next start
+    // is offered too.
     for (const auto& [button, key, answer] : {std::tuple{QStringLiteral("&Don't Save"), Qt::Key_D, SaveChangesAnswer::dontSave},
                                               std::tuple{QStringLiteral("&Cancel"), Qt::Key_C, SaveChangesAnswer::cancel},
-                                              std::tuple{QStringLiteral("&Save"), Qt::Key_S, SaveChangesAnswer::save}}) {
-        // Once the question is up with the keyboard (a key with Alt reaches only the active window), the key is
-        // pressed; unanswered, the question ends the test rather than leaving it waiting.
-        bool pressed = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&, button = button, key = key] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (pressed || !box || box->objectName() != QLatin1String("saveChangesQuestion") || !box->isActiveWindow())
-                return;
-            pressed = true;
-            test::saveScreenshot(box, QStringLiteral("document-save-changes-question"));
-            QStringList titles;
-            for (QAbstractButton* candidate : box->buttons())
-                titles << candidate->text();
-            EXPECT_TRUE(titles.contains(button)) << titles.join(u' ').toStdString();
-            QTest::keyClick(box, key, Qt::AltModifier);
-        });
-        poll.start(20);
-        QTimer unanswered;
-        unanswered.setSingleShot(true);
-        QObject::connect(&unanswered, &QTimer::timeout, [&] {
-            ADD_FAILURE() << (pressed ? "the access key did not answer" : "the question never had the keyboard");
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->done(QMessageBox::Cancel);
-        });
-        unanswered.start(waitPatience);
-        EXPECT_EQ(dialogs.askToSaveChanges(nullptr, QStringLiteral("Plan"), true), answer) << button.toStdString();
+                                              std::tuple{QStringLiteral("&Save"), Qt::Key_S, SaveChangesAnswer::save},
+                                              std::tuple{keep, Qt::Key_K, SaveChangesAnswer::keepForNextStart}}) {
+        QStringList buttons;
+        EXPECT_EQ(answerTheQuestion(dialogs, true, key, Qt::AltModifier, buttons), answer) << button.toStdString();
+        EXPECT_EQ(buttons.size(), 4) << buttons.join(u' ').toStdString();
+        EXPECT_TRUE(buttons.contains(button)) << buttons.join(u' ').toStdString();
     }
+    // Escape cancels; a window closing is not the program's end, and keeps nothing for it.
+    QStringList buttons;
+    EXPECT_EQ(answerTheQuestion(dialogs, true, Qt::Key_Escape, Qt::NoModifier, buttons), SaveChangesAnswer::cancel);
+    EXPECT_EQ(answerTheQuestion(dialogs, false, Qt::Key_Escape, Qt::NoModifier, buttons), SaveChangesAnswer::cancel);
+    EXPECT_EQ(buttons.size(), 3) << buttons.join(u' ').toStdString();
+    EXPECT_FALSE(buttons.contains(keep)) << buttons.join(u' ').toStdString();
 }
 
 TEST_F(DocumentWindowsTest, SaveAsOverAMapNamedWithMarkupAsksAboutItAsItIsAndSavesTheEdit)

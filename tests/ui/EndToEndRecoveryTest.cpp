@@ -538,3 +538,44 @@ TEST(EndToEnd, AFailedSaveIsTriedAgainByItselfOnceTheFolderCanBeWritten)
     RunningApp::screenshot("end-to-end-save-retried.png");
     app.stop();
 }
+
+// Quitting while the folder of a map refuses every save: the failure is told first, then the question offers to
+// keep the changes for the next start. Alt+K on it ends the program with the map's file as it was; the next start
+// reopens the map with the change, and saves it once the folder takes it again.
+TEST(EndToEnd, AQuitWhileTheFolderRefusesSavesKeepsTheChangesForTheNextStart)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("Maps"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString map = folder + QStringLiteral("/Map.radovudo");
+    writeSmallMap(map);
+    RunningApp app(home.path());
+    app.keepToFilePermissions();
+    app.start({map});
+    const QString window = app.waitForWindow(QStringLiteral("Map.radovudo"));
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
+    typeRootNode(window, QStringLiteral("Kept"));
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    const QString report = app.waitForWindow(QStringLiteral("Velquine"));
+    ASSERT_FALSE(report.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(report, {QStringLiteral("Return")});
+    QString question;
+    EXPECT_TRUE(within(waitPatience, [&] {
+        question = app.waitForWindow(QStringLiteral("Velquine"), 1000);
+        return !question.isEmpty() && question != report;
+    })) << app.output().toStdString();
+    RunningApp::screenshot("end-to-end-quit-keep-question.png");
+    RunningApp::keys(question, {QStringLiteral("alt+k")});
+    ASSERT_TRUE(app.waitForExit()) << app.output().toStdString();
+    EXPECT_EQ(sortedTitlesOf(map), (std::vector<std::string>{"Alpha", "Root"}));
+    EXPECT_TRUE(contains(recoveredTitles(home.path()), "Kept"));
+
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner));
+    app.start({});
+    EXPECT_FALSE(app.waitForWindow(QStringLiteral("Map.radovudo*")).isEmpty()) << app.output().toStdString();
+    EXPECT_TRUE(within(60000, [&] { return contains(sortedTitlesOf(map), "Kept"); })) << app.output().toStdString();
+    app.stop();
+}
