@@ -93,7 +93,8 @@ void refuseForWantOfRoom(const std::string& url, const std::optional<QXZipArchiv
 // Builds the archive's folder: "database.sqlite" in `folder`, written from the project through a working copy
 // in the data folder or in place, as `place` says. `where` names the folder the scratch folder lies in, and
 // follows the folder each step writes into.
-void buildDatabaseFolder(const VQProject& saved, const std::string& folder, Database::Place place, std::string& where)
+void buildDatabaseFolder(const VQProject& saved, const std::string& folder, Database::Place place, std::string& where,
+                         std::optional<std::uint64_t>* builtSize)
 {
     const std::string scratchPlace = where;
     const std::string databasePath = folder + "/" + std::string(VQDocumentFiles::databaseFileName);
@@ -128,6 +129,9 @@ void buildDatabaseFolder(const VQProject& saved, const std::string& folder, Data
     });
     where = scratchPlace;
     database.closeAndMove(databasePath);
+    std::error_code unknown;
+    if (const std::uintmax_t size = fs::file_size(toPath(databasePath), unknown); !unknown && builtSize)
+        *builtSize = size;
 }
 
 // The rows of the document's nodes table; 0 without one (the loader makes do without it).
@@ -150,7 +154,8 @@ std::string folderOfFile(const std::string& path)
 
 } // namespace
 
-void DocumentArchive::writeProject(const VQProject& saved, const std::string& url, bool copy)
+void DocumentArchive::writeProject(const VQProject& saved, const std::string& url, bool copy,
+                                   std::optional<std::uint64_t>* builtSize)
 {
     // What saves and opens killed midway left behind goes first; then this save holds its own folders.
     VQDocumentFiles::removeLeftovers();
@@ -166,7 +171,7 @@ void DocumentArchive::writeProject(const VQProject& saved, const std::string& ur
         std::string where = firstFolder;
         try {
             const auto folder = makeFolder();
-            buildDatabaseFolder(saved, folder->path(), place, where);
+            buildDatabaseFolder(saved, folder->path(), place, where, builtSize);
             zipFolder(url, folder->path());
             return true;
         } catch (const std::exception& failure) {
@@ -268,6 +273,9 @@ void DocumentArchive::readDocumentArchive(const BoundedFile& file)
     // An entry that failed to extract may have left something that is not a database.
     if (!VQDocumentFiles::hasSQLiteHeader(databasePath))
         throw TextError(std::string(VQDocumentFiles::damagedDocumentMessage));
+    // What a save writes again, whatever the file held it in.
+    std::error_code unknown;
+    const std::uintmax_t databaseSize = fs::file_size(toPath(databasePath), unknown);
 
     // The user may have cancelled the open meanwhile: the unpacked copy goes with the scratch folder.
     if (LongWork::cancelled())
@@ -291,6 +299,7 @@ void DocumentArchive::readDocumentArchive(const BoundedFile& file)
     if (const ProjectLoadingProblem* problem = firstCatastrophicProblem(problems))
         throw TextError(problem->message);
     document_.projectForLoading() = std::move(loaded);
+    document_.databaseSize = unknown ? std::nullopt : std::optional<std::uint64_t>(databaseSize);
     document_.pictures().readPicturesAtOpen();
 }
 

@@ -207,6 +207,9 @@ public:
                                              std::optional<std::string>* error) override;
     // What a save writes: the project, or while a session is open the project as it was when it opened.
     const VQProject& committedProject() const { return session_.open ? session_.original : project_; }
+    // How large the map's database was when last read or written (its file may hold it deflated, when another
+    // program wrote it): about what a save writes, so the room a save asks for (SaveRoom). None until known.
+    std::optional<std::uint64_t> databaseSize;
     bool readFromURL(const std::string& url, const std::string& typeName, std::optional<std::string>* error);
     // Reads by type name and extension (VQDocumentFiles::readerFor); anything but the own format makes the
     // document untitled first. Posts documentDidReadProject() and then documentDidReplaceProject() in every

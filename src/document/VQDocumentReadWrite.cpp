@@ -38,11 +38,13 @@ std::unique_ptr<DocumentWrite> VQDocument::makeWrite(const std::string& url, con
             *error = "A document that could not be read is not saved: " + url;
         return nullptr;
     }
-    if (content == WriteContent::asItStands)
-        return std::make_unique<ArchiveWrite>(project_, url, true, nullptr);
-    return std::make_unique<ArchiveWrite>(committedProject(), url, false, [this] {
-        notifyEventListeners([](VQDocumentEventListener& listener) { listener.documentDidSave(); });
-    });
+    auto write = content == WriteContent::asItStands
+        ? std::make_unique<ArchiveWrite>(project_, url, true, nullptr)
+        : std::make_unique<ArchiveWrite>(committedProject(), url, false, [this] {
+              notifyEventListeners([](VQDocumentEventListener& listener) { listener.documentDidSave(); });
+          });
+    write->expectDatabaseSize(databaseSize, [this](std::uint64_t measured) { databaseSize = measured; });
+    return write;
 }
 
 // ---- Reading ----
@@ -61,6 +63,7 @@ bool VQDocument::revertToContentsOfURL(const std::string& url, const std::string
             throw TextError("The file is not a Velquine document: " + url);
         session_.open = false;
         project_ = saved.project_;
+        databaseSize = saved.databaseSize;
         session_.original = project_;
         pictures_.readUnreadPictures();
         notifyEventListeners([](VQDocumentEventListener& listener) { listener.documentDidReplaceProject(); });

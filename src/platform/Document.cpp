@@ -139,12 +139,19 @@ std::unique_ptr<PendingSave> Document::beginSave(const std::string& url, const s
     return save;
 }
 
+int DocumentWrite::blocked(const std::string& url, std::optional<std::uint64_t> room, std::string* folder) const
+{
+    if (folder)
+        *folder = replacementFolder(url);
+    return replacementBlocked(url, room);
+}
+
 void PendingSave::run()
 {
     if (probe) {
-        if (const int blocked = replacementBlocked(url, probeRoom)) {
+        std::string folder;
+        if (const int blocked = write->blocked(url, probeRoom, &folder)) {
             written = false;
-            const std::string folder = fromPath(toPath(url).parent_path());
             error = UserReason::folderProblem(folder.empty() ? "." : folder, blocked);
             errorDetail = std::strerror(blocked);
             return;

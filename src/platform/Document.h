@@ -49,6 +49,12 @@ public:
     // On the main thread once run has answered, while the document lives: what the document does with the
     // outcome (its listeners told of a save, say).
     virtual void finish(bool /*written*/) {}
+    // Whether a write to url could work now, found out at little cost before it runs (PendingSave::probe): 0 when
+    // nothing stands in the way, else the system's error number of what does (ENOSPC when the room is short), and
+    // the folder where it stands in folder. With room given (after a failed save), the write must also find room
+    // for a file that large. Here: a small file made beside the target, and the room in the target's folder
+    // (replacementBlocked). Any thread.
+    virtual int blocked(const std::string& url, std::optional<std::uint64_t> room, std::string* folder) const;
 };
 
 struct PendingSave;
@@ -222,7 +228,8 @@ struct PendingSave {
     // (a save into the document's own file): a save that cannot work costs that much, not the whole document
     // written again.
     bool probe = false;
-    // After a failed save into it, the room the probe also asks for: the size of the file last written.
+    // After a failed save into it, the room the probe also asks for (DocumentWrite::blocked): the size of the
+    // file last written.
     std::optional<std::uint64_t> probeRoom;
     // The outcome, set by run().
     bool written = false;

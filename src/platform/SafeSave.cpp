@@ -213,6 +213,12 @@ int replacementBlocked(const std::string& target, std::optional<std::uint64_t> r
     return bytes > UINT64_MAX / 2 || free < bytes + margin ? ENOSPC : 0;
 }
 
+std::string replacementFolder(const std::string& target)
+{
+    std::error_code ignored;
+    return fromPath(folderOf(resolvedTarget(target, ignored)));
+}
+
 bool replaceFileContents(const std::string& target, std::string_view bytes, std::string* cause)
 {
     return replaceFile(target, [bytes](const std::string& path) { return writeAll(path, bytes); }, cause);

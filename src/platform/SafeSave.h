@@ -28,6 +28,10 @@ bool replaceFileContents(const std::string& target, std::string_view bytes, std:
 // the way, else the system's error number of what does (ENOSPC when the room is short).
 int replacementBlocked(const std::string& target, std::optional<std::uint64_t> room = std::nullopt);
 
+// The folder replaceFile writes the target's new file in: the target's, or its real file's when it is a symbolic
+// link ("." for a name without a folder).
+std::string replacementFolder(const std::string& target);
+
 // Removes the hidden new files (and scratch folders, below) an earlier killed replacement of the target left
 // beside it, unless a replacement is writing into that folder. Failures are ignored.
 void removePartialFiles(const std::string& target) noexcept;
