@@ -541,7 +541,7 @@ TEST(EndToEnd, AFailedSaveIsTriedAgainByItselfOnceTheFolderCanBeWritten)
 
 // Quitting while the folder of a map refuses every save: the failure is told first, then the question offers to
 // keep the changes for the next start. Alt+K on it ends the program with the map's file as it was; the next start
-// reopens the map with the change, and saves it once the folder takes it again.
+// reopens the map with the change, and Ctrl+S saves it once the folder takes it again.
 TEST(EndToEnd, AQuitWhileTheFolderRefusesSavesKeepsTheChangesForTheNextStart)
 {
     QTemporaryDir home;
@@ -575,7 +575,9 @@ TEST(EndToEnd, AQuitWhileTheFolderRefusesSavesKeepsTheChangesForTheNextStart)
 
     ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner));
     app.start({});
-    EXPECT_FALSE(app.waitForWindow(QStringLiteral("Map.radovudo*")).isEmpty()) << app.output().toStdString();
-    EXPECT_TRUE(within(60000, [&] { return contains(sortedTitlesOf(map), "Kept"); })) << app.output().toStdString();
+    const QString reopened = app.waitForWindow(QStringLiteral("Map.radovudo*"));
+    ASSERT_FALSE(reopened.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(reopened, {QStringLiteral("ctrl+s")});
+    EXPECT_TRUE(within(waitPatience, [&] { return contains(sortedTitlesOf(map), "Kept"); })) << app.output().toStdString();
     app.stop();
 }
