@@ -277,8 +277,9 @@ void DocumentDialogs::showSaveError(QWidget* parent, const QString& name, const 
 void DocumentDialogs::showFileChangedInWindow(QWidget* window, const QString& name)
 {
     const QString text = QObject::tr("The file of the document “%1” was changed by another application.").arg(name);
-    const QString detail = QObject::tr("Your changes are kept, and are not saved by themselves: saving asks whether "
-                                       "to overwrite the file with your version.");
+    const QString detail = QObject::tr("Your changes are kept in a copy for recovery and are no longer saved by "
+                                       "themselves. Save asks whether to overwrite the file with your version, Save "
+                                       "As\u2026 keeps both, and Revert to Saved takes the other version.");
     if (!showInBar(window, name, text, detail, fileChangedSubject))
         showReport(window, QStringLiteral("fileChangedMessage"), text, detail);
 }

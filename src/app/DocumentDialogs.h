@@ -60,8 +60,8 @@ public:
     // itself) is told in the message bar of the window given, as showReadWarningInWindow is, and the others by a
     // dialog.
     virtual void showSaveError(QWidget* parent, const QString& name, const QString& reason, ReportTiming timing);
-    // The file was changed by another program while the map's saves failed: in place of the failure, told as
-    // showSaveError tells one that came by itself.
+    // The file was changed by another program, found by an automatic save (in place of a failure that stood), told
+    // as showSaveError tells one that came by itself, with what the user can do.
     virtual void showFileChangedInWindow(QWidget* window, const QString& name);
     // Comes by itself: told in the message bar of the document's window (a dialog without one).
     virtual void showRecoveryCopyError(QWidget* window, const QString& name, const QString& reason);

@@ -21,8 +21,9 @@
 // while a wait for the document is under way.
 // A document whose read failed is never written over its file. A document without a file (a new one, or one
 // made from an imported outline) asks Save / Don't Save / Cancel instead; Cancel keeps it open and stops a
-// quit. When the file was changed on disk since the document read or wrote it, an automatic save leaves it
-// alone and the next save or close asks before overwriting it. Every failure is shown; a failed save leaves
+// quit. When the file was changed on disk since the document read or wrote it (another program saved it), an
+// automatic save leaves it alone, keeps the changes in the copy for recovery and tells so in the document's
+// window at once; the next save or close asks before overwriting the file. Every failure is shown; a failed save leaves
 // the document marked as changed and the file as it was. A failed save into the document's own file is tried
 // again by itself (WriteFailures): after autosaveDelay, then twice as long each time, at most a minute apart,
 // until one works (a change brings the next try nearer, as it brings any save); a save that works withdraws the
@@ -88,7 +89,7 @@ enum class ReportTiming { atOnce, untilRead, byItself };
 
 // Reports that came by themselves and stand in the document's window until what they tell is no longer so: a
 // failed save (tried again by itself), a copy for recovery that could not be written, the file changed by another
-// program while the saves failed (the changes kept until a save asks), and the document recovered from a copy.
+// program (the changes kept until a save asks), and the document recovered from a copy.
 enum class StandingReport { saveFailure, recoveryCopyFailure, fileChanged, recovered };
 
 class DocumentControllerHost {
@@ -129,9 +130,9 @@ public:
     virtual void showSaveError(Document& document, const std::string& reason, ReportTiming timing) = 0;
     // The document's unsaved changes could not be copied for recovery (this comes by itself, as the previous).
     virtual void showRecoveryCopyError(Document& document, const std::string& reason) = 0;
-    // The file of the document was changed by another program while its saves failed: they are no longer tried,
-    // its changes are kept, and the next save asks before overwriting the file (this comes by itself, as the
-    // previous).
+    // The file of the document was changed by another program, found by an automatic save (or while its saves
+    // failed): they are no longer made or tried, its changes are kept, and the next save asks before overwriting
+    // the file (this comes by itself, as the previous).
     virtual void showFileChangedMeanwhile(Document& /*document*/) {}
     // What a report that came by itself told is no longer so: a save of the document worked since its save
     // failed (or its file was changed meanwhile, or it was recovered), or a copy of its changes was written (or

@@ -74,11 +74,11 @@ void DocumentController::autosaveTimerFired(Document& document)
     if (document.canAutosaveInPlace()) {
         // What is committed goes into the file, also while a change is under way.
         if (document.fileChangedOnDisk()) {
-            // The next save or close asks; meanwhile the changes are kept apart.
+            // The next save or close asks; meanwhile the changes are kept apart, in the copy for recovery. The
+            // window tells it at once, as it tells a failed save (in place of one that stands): the title's "*"
+            // alone would not say that the saves have stopped.
             VQ_LOG("autosave()", "not saved: the file was changed by another program: " + *document.fileURL());
-            // A failed save's report no longer tells what stands.
-            if (failures_->stands(document, StandingReport::saveFailure))
-                failures_->failed(document, StandingReport::fileChanged, {});
+            failures_->failed(document, StandingReport::fileChanged, {});
         } else if (std::optional<std::string> error; !(save = document.beginSave(
                        *document.fileURL(), document.fileType(), SaveOperation::autosaveInPlace, &error))) {
             notBegun = error.value_or("");

@@ -157,3 +157,29 @@ TEST_F(ControllerTest, AFileChangedWhileTheSavesFailIsToldInPlaceOfTheFailure)
     EXPECT_EQ(countOf(host.log, "file changed gone a.txt"), 1);
     EXPECT_EQ(readFile(path("a.txt")), "mine");
 }
+
+// Another program saves the file of a map open here (a second program on the map): the next automatic save leaves
+// the file alone and tells so in the window at once, once however many saves follow; the changes are kept in the
+// copy for recovery. Saved later, the user is asked first.
+TEST_F(ControllerTest, AnAutomaticSaveThatFindsTheFileChangedTellsItAtOnceAndKeepsTheChanges)
+{
+    const std::string recovery = path("Recovery");
+    controller.setRecoveryFolder(recovery);
+    TextDocument& document = open("a.txt", "one");
+    QThread::msleep(20); // fixed: the clock moves on, so the other program's write changes the modification time
+    write("a.txt", "theirs");
+    document.edit("mine");
+    ASSERT_TRUE(waitUntil([&] { return countOf(host.log, "file changed a.txt") == 1; }, waitPatience));
+    EXPECT_TRUE(waitUntil([&] { return document.ownFile->copies >= 1; }));
+    document.edit("mine, more");
+    EXPECT_TRUE(waitUntil([&] { return document.ownFile->copies >= 2; }));
+    EXPECT_EQ(countOf(host.log, "file changed a.txt"), 1);
+    EXPECT_EQ(readFile(path("a.txt")), "theirs");
+    EXPECT_TRUE(document.isDocumentEdited());
+
+    host.overwrite = true;
+    EXPECT_TRUE(controller.saveDocument(document));
+    EXPECT_EQ(countOf(host.log, "ask overwrite a.txt"), 1);
+    EXPECT_EQ(countOf(host.log, "file changed gone a.txt"), 1);
+    EXPECT_EQ(readFile(path("a.txt")), "mine, more");
+}
