@@ -15,10 +15,12 @@
 #include "kit/CommandTable.h"
 #include "model/project/FactorySettings.h"
 #include "platform/Log.h"
+#include "platform/LongWork.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RunLoop.h"
 #include "platform/SystemInformation.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowActivation.h"
 
 namespace velquine {
 
@@ -234,6 +236,36 @@ void AppDelegate::openDocumentsAtLaunch(const std::vector<std::string>& paths)
         return;
     }
     documents_->controller().openDocuments(paths);
+}
+
+void AppDelegate::openHandedOver(const StartRequest& request)
+{
+    documents_->controller().whenNotOpening([request] {
+        LongWork::whenNotBusy([request] {
+            if (AppDelegate* delegate = shared())
+                delegate->openHandedOverNow(request);
+        });
+    });
+}
+
+void AppDelegate::openHandedOverNow(const StartRequest& request)
+{
+    DocumentController& controller = documents_->controller();
+    documents_->holdOpenErrors();
+    for (const std::string& path : request.paths)
+        controller.openDocumentWithContentsOfURL(path);
+    documents_->releaseOpenErrors();
+    // What the program waits on comes first: the report just made, or a question left open.
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window && !request.paths.empty())
+        if (const std::shared_ptr<Document> last = controller.documentForURL(request.paths.back()))
+            window = documents_->windowFor(*last);
+    if (!window)
+        window = documents_->windowUsedLast();
+    if (!window)
+        return;
+    DocumentWindows::bringWindowForward(window, request.userTime);
+    WindowActivation::endStartup(window->windowHandle(), request.startupId);
 }
 
 std::vector<QWidget*> AppDelegate::documentWindows() const

@@ -13,6 +13,7 @@
 
 #include "app/CheatSheetWindowController.h"
 #include "platform/ActionDispatcher.h"
+#include "platform/StartRequest.h"
 
 namespace velquine {
 
@@ -48,6 +49,11 @@ public:
     // Reopens the maps kept for recovery, then opens each file in a window of its own; with neither, one
     // untitled document (unless the settings ask for the open dialog instead).
     void openDocuments(const std::vector<std::string>& paths);
+    // What another start of the program handed over (StartHandOver), as the user's next step once an open or
+    // other long work under way has ended: each file opened, or its window brought forward, and the window the
+    // request ends on brought forward with the start's time (a report of the files that could not be opened, else
+    // the last file's window; with no file, the window used last).
+    void openHandedOver(const StartRequest& request);
     // The windows opened so far that are still there.
     std::vector<QWidget*> documentWindows() const;
     // The open documents, their windows and the questions about them.
@@ -84,6 +90,7 @@ public:
 private:
     // openDocuments, its failures held to be told together.
     void openDocumentsAtLaunch(const std::vector<std::string>& paths);
+    void openHandedOverNow(const StartRequest& request);
     void openWebPage(std::string_view address);
     void openRecentDocument(const ActionItem* sender);
 

@@ -5,12 +5,17 @@
 #include <QStandardPaths>
 #include <QStyleFactory>
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/AppDelegate.h"
 #include "app/DocumentCommands.h"
 #include "app/DocumentWindows.h"
 #include "app/MainMenu.h"
+#include "base/FilePaths.h"
 #include "canvas/CanvasRenderer.h"
 #include "editor/EditorWindowHooks.h"
 #include "editor/MindMapEditorWindowController.h"
@@ -30,7 +35,9 @@
 #include "platform/LongWork.h"
 #include "platform/PictureReading.h"
 #include "platform/RunLoop.h"
+#include "platform/StartHandOver.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WindowActivation.h"
 
 namespace velquine {
 
@@ -51,6 +58,55 @@ std::vector<std::string> documentArguments(const std::vector<std::string>& argum
     return paths;
 }
 
+namespace {
+
+// The X display the windows of this start go to (DISPLAY, or the one named by -display); empty when the toolkit is
+// asked for another platform (QT_QPA_PLATFORM, -platform), whose windows are on no display another start finds.
+std::string displayOfStart(int argc, char** argv)
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::string named = display ? display : "";
+    std::string toolkit = platform ? platform : "";
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "-display" || argument == "--display")
+            named = argv[i + 1];
+        if (argument == "-platform" || argument == "--platform")
+            toolkit = argv[i + 1];
+    }
+    return toolkit.empty() || toolkit.starts_with("xcb") ? named : std::string();
+}
+
+// The door of the program already running for this user and display (StartHandOver): the files this start names
+// handed over to it when it runs, else this start takes the door. None without an X display.
+std::unique_ptr<StartHandOver> handOverAtStart(int argc, char** argv, const std::vector<std::string>& files)
+{
+    const std::string display = displayOfStart(argc, argv);
+    const std::optional<std::string> door = display.empty() ? std::nullopt : StartHandOver::socketPath(display);
+    if (!door)
+        return nullptr;
+    // Named from this start's working folder, which the running program does not share.
+    std::vector<std::string> absolute;
+    for (const std::string& file : files)
+        absolute.push_back(absolutePath(file));
+    return std::make_unique<StartHandOver>(*door, std::move(absolute), [&display] {
+        StartRequest request;
+        // The launcher's startup notification, whose time is that of the user's click; else the time is now.
+        const char* id = std::getenv("DESKTOP_STARTUP_ID");
+        if (id && StartRequest{.startupId = id}.fits())
+            request.startupId = id;
+        request.userTime = StartRequest::timeOfStartupId(request.startupId);
+        if (request.userTime == 0)
+            request.userTime = WindowActivation::serverTimeNow(display);
+        return request;
+    });
+}
+
+} // namespace
+
 void installEditorWindowHooks()
 {
     EditorWindowHooks hooks;
@@ -62,10 +118,11 @@ void installEditorWindowHooks()
     setEditorWindowHooks(std::move(hooks));
 }
 
-int runApplication(int argc, char** argv)
+namespace {
+
+// The application's names and the watchers and hooks the whole program uses, once the application object exists.
+void installApplicationParts()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquine"));
     QApplication::setOrganizationName(QStringLiteral("Velquine"));
     QApplication::setDesktopFileName(QStringLiteral("velquine"));
@@ -83,11 +140,37 @@ int runApplication(int argc, char** argv)
     CanvasRenderer::install(); // printing and image and PDF output draw through the canvas
     installEditorWindowHooks();
     MindMapEditorWindowController::setExportWindowOpener(&showExportWindow);
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    // From the arguments as given, less those the application object takes: QApplication::arguments() has lost the
+    // bytes of a name that is not UTF-8 text.
+    std::vector<std::string> files = documentArguments(std::vector<std::string>(argv, argv + argc));
+    // Before anything else: the program running on this display takes the files, and this start ends.
+    const std::unique_ptr<StartHandOver> door = handOverAtStart(argc, argv, files);
+    if (door && door->outcome() == StartHandOver::Outcome::handedOver)
+        return 0;
+    if (door)
+        files = door->files();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication app(argc, argv);
+    installApplicationParts();
     AppDelegate delegate;
     // Ended before the event loop runs (a quit or a signal taken up while a map named at launch opened), the
     // program does not start the loop: a quit then would be lost.
     bool ended = false;
-    delegate.documents().setTerminateHandler([&ended] {
+    // From the program's end on, later starts wait for it to be gone and run as the program themselves.
+    const auto closeDoor = [&door] {
+        if (door)
+            door->close();
+    };
+    if (door)
+        door->listen([&delegate](const StartRequest& request) { delegate.openHandedOver(request); });
+    delegate.documents().setTerminateHandler([&ended, closeDoor] {
+        closeDoor();
         ended = true;
         QApplication::quit();
     });
@@ -101,14 +184,17 @@ int runApplication(int argc, char** argv)
     if (!data.isEmpty())
         delegate.documents().setRecoveryFolder(data.toStdString() + "/" + Database::bundleIdentifier + "/Recovery");
     // Ended by the session: the maps with files are saved into them on the way out, the others kept.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
-                     [&delegate] { delegate.documents().controller().autosaveAllQuietly(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate, closeDoor] {
+        closeDoor();
+        delegate.documents().controller().autosaveAllQuietly();
+    });
     // Ended by a signal (logging out, kill, Ctrl+C in a terminal): the same, and no question stops it. An open
     // under way ends first, so that the map it shows is saved too, and so does other long work (a save, an export
     // drawing its map), which the saves would otherwise run inside of. Signals that come after it, until the maps
     // are written, change nothing.
-    TerminationSignals::watch([&delegate, &ended](int) {
+    TerminationSignals::watch([&delegate, &ended, closeDoor](int) {
         TerminationSignals::endingNow();
+        closeDoor();
         // Pictures being read stop at once: an open waiting for them ends now.
         PictureReading::stopAll();
         delegate.documents().controller().whenNotOpening([&delegate, &ended] {
@@ -121,13 +207,14 @@ int runApplication(int argc, char** argv)
     });
     delegate.launchWorker(); // settings and banner before any document opens
     followAppearanceInApplication();
-    // From the arguments as given, less those the application object took: QApplication::arguments() has lost
-    // the bytes of a name that is not UTF-8 text.
-    delegate.openDocuments(documentArguments(std::vector<std::string>(argv, argv + argc)));
-    if (ended)
-        return 0;
-    RunLoop::post([&delegate] { delegate.setUpUpdates(); }); // once launching has finished
-    return app.exec();
+    delegate.openDocuments(files);
+    int status = 0;
+    if (!ended) {
+        RunLoop::post([&delegate] { delegate.setUpUpdates(); }); // once launching has finished
+        status = app.exec();
+    }
+    closeDoor();
+    return status;
 }
 
 } // namespace velquine

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QWindow>
 
 #include "app/DocumentCommands.h"
 #include "app/DocumentWindow.h"
@@ -12,10 +13,12 @@
 #include "document/PrintOperation.h"
 #include "document/VQDocument.h"
 #include "kit/FileDialogFolders.h"
+#include "kit/FocusReturn.h"
 #include "kit/HeldKeys.h"
 #include "kit/PlainText.h"
 #include "kit/WindowPlacement.h"
 #include "platform/LongWork.h"
+#include "platform/WindowActivation.h"
 #include "platform/WindowFrames.h"
 
 namespace velquine {
@@ -70,10 +73,17 @@ DocumentWindows::DocumentWindows()
       }),
       controller_(std::make_unique<DocumentController>(*this))
 {
+    activeWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [this] {
+        QWidget* active = QApplication::activeWindow();
+        for (const Entry& entry : windows_)
+            if (entry.window && entry.window == active)
+                activeLast_ = active;
+    });
 }
 
 DocumentWindows::~DocumentWindows()
 {
+    QObject::disconnect(activeWatch_);
     terminateHandler_ = nullptr;
     for (const Entry& entry : windows_)
         delete entry.window.data();
@@ -101,6 +111,28 @@ QWidget* DocumentWindows::windowFor(const Document& document) const
         if (entry.window && entry.document == &document)
             return entry.window;
     return nullptr;
+}
+
+QWidget* DocumentWindows::windowUsedLast() const
+{
+    if (activeLast_ && activeLast_->isVisible())
+        return activeLast_;
+    return lastUsedWindow(windows());
+}
+
+void DocumentWindows::bringWindowForward(QWidget* window, std::uint32_t userTime)
+{
+    if (!window)
+        return;
+    // A minimized window shows again as it was (maximized, say); one that is not keeps its state.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    // The window the keyboard returns to once a panel that named it has gone.
+    FocusReturn::broughtForward(window);
+    if (!WindowActivation::bringForward(window->windowHandle(), userTime))
+        window->activateWindow();
 }
 
 void DocumentWindows::link(QWidget* window, const std::shared_ptr<Document>& document)
@@ -200,9 +232,8 @@ void DocumentWindows::showDocument(const std::shared_ptr<Document>& document)
 void DocumentWindows::bringDocumentForward(Document& document)
 {
     if (QWidget* window = windowFor(document)) {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        // The user asked for it now (the open panel, another start naming its file).
+        bringWindowForward(window);
         if (controller_->isOpening())
             HeldKeys::deliverTo(window);
     }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,11 @@ public:
     // The document windows that are still there, in the order they were made.
     std::vector<QWidget*> windows() const;
     QWidget* windowFor(const Document& document) const;
+    // The document window the user had last, still there: the one active last, else the one made last.
+    QWidget* windowUsedLast() const;
+    // Raises the window (shown again when minimized) and gives it the keyboard, at the user's request made at
+    // that X server time (0: now), as the window manager honours a request of the user's (WindowActivation).
+    static void bringWindowForward(QWidget* window, std::uint32_t userTime = 0);
     // The document's name in its window's title, with "*" after it while it has unsaved work: a change not
     // saved yet, or one under way.
     QString windowTitle(const Document& document) const;
@@ -111,6 +117,9 @@ private:
     std::function<void()> terminateHandler_;
     WindowMaker windowMaker_;
     std::vector<Entry> windows_;
+    // The document window active last, and the watch that notes it.
+    QPointer<QWidget> activeLast_;
+    QMetaObject::Connection activeWatch_;
     // The keys typed during an open, from the open panel's answer on, until the open has ended.
     std::optional<HeldKeys::Hold> openingKeys_;
     // The holds of the open errors, and the errors held: each file's name and reason.

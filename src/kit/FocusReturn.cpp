@@ -35,6 +35,16 @@ void FocusReturn::install()
     qApp->installEventFilter(new FocusReturn(qApp));
 }
 
+void FocusReturn::broughtForward(QWidget* window)
+{
+    auto* watcher = qApp ? qApp->findChild<FocusReturn*>(QStringLiteral("velquineFocusReturn"), Qt::FindDirectChildrenOnly)
+                         : nullptr;
+    if (!watcher || !takesKeyboard(window))
+        return;
+    std::erase_if(watcher->activated_, [window](const QPointer<QWidget>& known) { return !known || known == window; });
+    watcher->activated_.push_back(window);
+}
+
 bool FocusReturn::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

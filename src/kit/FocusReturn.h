@@ -20,6 +20,10 @@ class FocusReturn : public QObject {
 public:
     // Installs the one watcher on the application (again: nothing).
     static void install();
+    // The window was brought forward at the user's request (the open panel naming its map, another start of the
+    // program): the keyboard goes back to it, not to the window that had it before, though its activation is
+    // still on its way (a window manager takes a moment).
+    static void broughtForward(QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,235 @@
+// The real program under a window manager, started again as a file manager or a terminal starts it while it runs:
+// the later start hands its files to the running program and ends, and the window with the map comes forward over
+// the window the user works in; a running program that does not answer does not hold a later start up; two
+// programs on one map (one that could not find the other) tell the user at once; and the open panel naming a map
+// already open brings its window forward.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/FilePaths.h"
+#include "RunningApp.h"
+#include "support/WindowManager.h"
+
+using namespace velquine;
+using namespace velquine::testing;
+
+namespace {
+
+// Another program's window, which the user clicks into and works in.
+class OtherProgram {
+public:
+    OtherProgram()
+    {
+        process_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("500x200+700+650"),
+                                                    QStringLiteral("Another program")});
+        QElapsedTimer clock;
+        clock.start();
+        while (window_.isEmpty() && clock.elapsed() < waitPatience && process_.state() != QProcess::NotRunning) {
+            window_ = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                               QStringLiteral("^xmessage$")})
+                          .section(u'\n', 0, 0);
+            QThread::msleep(100); // a poll of another process's windows
+        }
+    }
+    ~OtherProgram()
+    {
+        process_.kill();
+        process_.waitForFinished(waitPatience);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // Clicked into, as the user turns to it: the window manager gives it the keyboard.
+    bool turnTo() const
+    {
+        RunningApp::click(window_, 20, 20);
+        return within(waitPatience, [&] { return WindowManager::activeWindow() == window_; });
+    }
+    const QString& window() const { return window_; }
+
+private:
+    QProcess process_;
+    QString window_;
+};
+
+// The program's visible windows with the whole title.
+QStringList windowsTitled(const RunningApp& app, const QString& title)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
+                    u'^' + QRegularExpression::escape(title) + u'$'})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Whether the window manager gives the window the keyboard within the patience.
+bool comesForward(const QString& window)
+{
+    return within(waitPatience, [&] { return WindowManager::activeWindow() == window; });
+}
+
+// A later start of the program in the folder, naming the files as given there (none: no name).
+void startIn(RunningApp& later, const QString& folder, const QStringList& files)
+{
+    later.startProgram(QStringLiteral("/bin/sh"),
+                       QStringList{QStringLiteral("-c"), QStringLiteral("cd \"$1\" && shift && exec \"$0\" \"$@\""),
+                                   QStringLiteral(VELQUINE_APP_PATH), folder}
+                           + files);
+}
+
+} // namespace
+
+// The program runs with two maps while the user works in another program. `velquine A.radovudo` (a name relative to
+// the later start's folder) ends at once and leaves no program or window of its own; the running program's window
+// of A comes forward over the other program's and takes the keyboard, and no second window of A opens. A later
+// start naming a new map, one whose name is not UTF-8 text, opens it in the running program; one naming none brings
+// forward the window used last.
+TEST(EndToEndSecondStart, ALaterStartHandsItsMapsToTheRunningProgramAndEnds)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const struct RemovedByBytes {
+        std::string folder;
+        ~RemovedByBytes()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(toPath(folder + "/maps"), error);
+        }
+    } removed{home.path().toStdString()};
+    const QString maps = home.filePath(QStringLiteral("maps"));
+    ASSERT_TRUE(QDir().mkpath(maps));
+    for (const char* name : {"A.radovudo", "B.radovudo", "C.radovudo"})
+        writeSmallMap(maps + u'/' + QLatin1String(name));
+    RunningApp app(home.path());
+    app.start({maps + QStringLiteral("/A.radovudo"), maps + QStringLiteral("/B.radovudo")});
+    const QString a = app.waitForWindow(QStringLiteral("A.radovudo"));
+    const QString b = app.waitForWindow(QStringLiteral("B.radovudo"));
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty()) << app.output().toStdString();
+    OtherProgram other;
+    ASSERT_FALSE(other.window().isEmpty()) << "xmessage did not show";
+    ASSERT_TRUE(other.turnTo());
+
+    RunningApp later(home.path());
+    QElapsedTimer clock;
+    clock.start();
+    startIn(later, maps, {QStringLiteral("A.radovudo")});
+    EXPECT_TRUE(later.waitForExit()) << later.output().toStdString();
+    EXPECT_LT(clock.elapsed(), 20000) << "a start that hands over ends at once";
+    EXPECT_TRUE(comesForward(a)) << "active: " << WindowManager::activeWindow().toStdString() << ", A: "
+                                 << a.toStdString() << ", other: " << other.window().toStdString();
+    RunningApp::screenshot("end-to-end-second-start-brought-forward.png");
+    EXPECT_EQ(windowsTitled(app, QStringLiteral("A.radovudo")).size(), 1);
+    EXPECT_FALSE(later.output().contains(QStringLiteral("Welcome to Velquine"))) << later.output().toStdString();
+
+    // A new map, from another folder, by a name that is not text.
+    const std::string odd = maps.toStdString() + "/caf\xE9.radovudo";
+    std::filesystem::copy_file(toPath((maps + QStringLiteral("/C.radovudo")).toStdString()), toPath(odd));
+    ASSERT_TRUE(other.turnTo());
+    RunningApp naming(home.path());
+    naming.startNaming({odd});
+    EXPECT_TRUE(naming.waitForExit()) << naming.output().toStdString();
+    const QString cafe = app.waitForWindow(QStringLiteral("caf\uFFFD.radovudo"));
+    ASSERT_FALSE(cafe.isEmpty()) << app.output().toStdString();
+    EXPECT_TRUE(comesForward(cafe)) << "active: " << WindowManager::activeWindow().toStdString();
+
+    // No name: the window used last, no new map.
+    ASSERT_TRUE(other.turnTo());
+    RunningApp bare(home.path());
+    startIn(bare, home.path(), {});
+    EXPECT_TRUE(bare.waitForExit()) << bare.output().toStdString();
+    EXPECT_TRUE(comesForward(cafe)) << "active: " << WindowManager::activeWindow().toStdString();
+    EXPECT_TRUE(windowsTitled(app, QStringLiteral("Untitled")).isEmpty());
+    EXPECT_TRUE(app.running());
+    app.stop();
+}
+
+// A running program that does not answer (stopped) holds a later start up only for a few seconds: the start then
+// runs as a program of its own and shows the map; the stopped program, woken, leaves the map to it.
+TEST(EndToEndSecondStart, AStoppedProgramDoesNotHoldALaterStartUp)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString first = home.filePath(QStringLiteral("First.radovudo"));
+    const QString second = home.filePath(QStringLiteral("Second.radovudo"));
+    writeSmallMap(first);
+    writeSmallMap(second);
+    RunningApp app(home.path());
+    app.start({first});
+    ASSERT_FALSE(app.waitForWindow(QStringLiteral("First.radovudo")).isEmpty()) << app.output().toStdString();
+    ASSERT_EQ(::kill(pid_t(app.processId()), SIGSTOP), 0);
+    RunningApp later(home.path());
+    later.start({second});
+    const QString own = later.waitForWindow(QStringLiteral("Second.radovudo"));
+    ::kill(pid_t(app.processId()), SIGCONT);
+    ASSERT_FALSE(own.isEmpty()) << later.output().toStdString();
+    EXPECT_TRUE(later.output().contains(QStringLiteral("the running program did not answer")))
+        << later.output().toStdString();
+    // Awake, the first program answers later starts again: one naming its own map ends, and the map stays in one
+    // window there. The map the stopped program was asked for in vain never opens there.
+    RunningApp again(home.path());
+    again.start({first});
+    EXPECT_TRUE(again.waitForExit()) << again.output().toStdString();
+    EXPECT_EQ(windowsTitled(app, QStringLiteral("First.radovudo")).size(), 1);
+    EXPECT_TRUE(windowsTitled(app, QStringLiteral("Second.radovudo")).isEmpty()) << app.whyNoWindow().toStdString();
+    later.stop();
+    app.stop();
+}
+
+// Two programs on one map (the second started where it cannot find the first): once the second has saved the map,
+// the first's next automatic save tells in its window that another program changed the file, its title keeps its
+// "*", the file keeps the other program's version, and the first's edit is kept in a copy for recovery.
+TEST(EndToEndSecondStart, TwoProgramsOnOneMapTellTheFirstAtItsNextAutomaticSave)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString map = home.filePath(QStringLiteral("Shared.radovudo"));
+    writeSmallMap(map);
+    RunningApp first(home.path());
+    first.start({map});
+    const QString mine = first.waitForWindow(QStringLiteral("Shared.radovudo"));
+    ASSERT_FALSE(mine.isEmpty()) << first.output().toStdString();
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile::setPermissions(elsewhere, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    RunningApp second(home.path());
+    second.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere);
+    second.start({map});
+    const QString theirs = second.waitForWindow(QStringLiteral("Shared.radovudo"));
+    ASSERT_FALSE(theirs.isEmpty()) << second.output().toStdString();
+
+    RunningApp::keys(theirs, {QStringLiteral("Tab")});
+    RunningApp::settle();
+    RunningApp::type(theirs, QStringLiteral("From the second"));
+    RunningApp::keys(theirs, {QStringLiteral("Return"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(within(waitPatience, [&] { return titledIn(nodesOfFile(map), "From the second"); }))
+        << second.output().toStdString();
+
+    RunningApp::keys(mine, {QStringLiteral("Tab")});
+    RunningApp::settle();
+    RunningApp::type(mine, QStringLiteral("From the first"));
+    RunningApp::keys(mine, {QStringLiteral("Return")});
+    EXPECT_TRUE(first.waitForOutput(QStringLiteral("shown in the window of Shared.radovudo: The file of the document "
+                                                   "\u201cShared.radovudo\u201d was changed by another application.")))
+        << first.output().toStdString();
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-two-programs-on-one-map.png");
+    EXPECT_FALSE(first.waitForWindow(QStringLiteral("Shared.radovudo*")).isEmpty());
+    EXPECT_TRUE(within(waitPatience, [&] { return contains(recoveredTitles(home.path()), "From the first"); }));
+    EXPECT_TRUE(titledIn(nodesOfFile(map), "From the second"));
+    EXPECT_FALSE(titledIn(nodesOfFile(map), "From the first"));
+    second.stop();
+    first.stop();
+}
