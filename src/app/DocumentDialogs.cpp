@@ -139,7 +139,10 @@ std::vector<std::string> DocumentDialogs::runOpenPanel(QWidget* parent)
     // the map that opens (takeOpenPanelKeys), not left to the window the panel goes back to. The X server sends
     // those typed before the panel went to the panel's window: it stays (hidden) until they are given, else the
     // toolkit drops them.
-    QObject::connect(panel, &QDialog::accepted, [this] { openPanelKeys_.emplace(); });
+    QObject::connect(panel, &QDialog::accepted, [this, parent] {
+        openPanelKeys_.emplace();
+        HeldKeys::leftFor(parent ? parent->window() : nullptr);
+    });
     std::vector<std::string> paths;
     if (panel->exec() == QDialog::Accepted)
         for (const QString& file : panel->selectedFiles())

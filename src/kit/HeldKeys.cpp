@@ -100,6 +100,12 @@ void HeldKeys::begin()
         held->change(Change::begin);
 }
 
+void HeldKeys::leftFor(QWidget* window)
+{
+    if (HeldKeys* held = instance(false); held && held->held())
+        held->left_ = window;
+}
+
 void HeldKeys::deliverTo(QWidget* window)
 {
     if (HeldKeys* held = instance(false))
@@ -212,6 +218,7 @@ void HeldKeys::startAfresh()
     phase_ = Phase::holding;
     turn_.reset();
     made_ = nullptr;
+    left_ = nullptr;
     active_ = QApplication::activeWindow();
 }
 
@@ -220,6 +227,7 @@ void HeldKeys::stopWatching()
     turn_.reset();
     keys_.clear();
     made_ = nullptr;
+    left_ = nullptr;
     active_ = nullptr;
     LongWork::setKeyHolder({});
     StrayKeys::catchThem(false);
@@ -333,7 +341,8 @@ QWidget* HeldKeys::turnedTo(QObject* watched, const QEvent* event, const QWidget
     } else if ((window = activated(watched, event))) {
         // The user left a window still shown; not the one left for a panel or a progress window that closed. Until
         // the user turns, the program gives the window made the keyboard itself.
-        if (!activeBefore || activeBefore == window || !takesKeys(activeBefore) || (!turn_ && window == made_))
+        if (!activeBefore || activeBefore == window || !takesKeys(activeBefore) || (!turn_ && window == made_)
+            || window == left_)
             return nullptr;
     }
     if (!takesKeys(window) || window == this->window() || isKept(window))

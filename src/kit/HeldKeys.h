@@ -64,6 +64,10 @@ public:
     static void begin();
     // The window that takes the keys held (the window made), unless the user turned to another.
     static void deliverTo(QWidget* window);
+    // The window the panel whose answer started the hold was opened over. The window manager gives it the keyboard
+    // as the panel goes, before the window the keys are for has it (brought forward, or made): that is no turn of
+    // the user's to it.
+    static void leftFor(QWidget* window);
     // Ends one hold begun; once the last has, the work has ended (phase ended).
     static void end();
     // Deletes the object once the keys are given or dropped (at once when none are held): a window that was left
@@ -161,6 +165,7 @@ private:
     std::optional<quint64> turnClick_; // the time of the click that turned, when a click did
     QPointer<QWidget> made_;   // the window made for the keys, once named
     QPointer<QWidget> active_; // the window of ours made active last
+    QPointer<QWidget> left_;   // the window the panel that started the hold was opened over
     std::vector<QPointer<QObject>> kept_;
     std::vector<Key> keys_;
 };

@@ -233,3 +233,30 @@ TEST(EndToEndSecondStart, TwoProgramsOnOneMapTellTheFirstAtItsNextAutomaticSave)
     second.stop();
     first.stop();
 }
+
+// With two maps open, Ctrl+O in one naming the other's file brings the other's window forward, with the keyboard,
+// and opens no second window.
+TEST(EndToEndSecondStart, OpeningAMapAlreadyOpenBringsItsWindowForward)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString a = home.filePath(QStringLiteral("A.radovudo"));
+    const QString b = home.filePath(QStringLiteral("B.radovudo"));
+    writeSmallMap(a);
+    writeSmallMap(b);
+    RunningApp app(home.path());
+    app.start({a, b});
+    const QString windowA = app.waitForWindow(QStringLiteral("A.radovudo"));
+    const QString windowB = app.waitForWindow(QStringLiteral("B.radovudo"));
+    ASSERT_FALSE(windowA.isEmpty() || windowB.isEmpty()) << app.output().toStdString();
+    RunningApp::click(windowB, 300, 300);
+    ASSERT_TRUE(comesForward(windowB));
+    app.openWithThePanel(windowB, a);
+    EXPECT_TRUE(comesForward(windowA)) << "active: " << WindowManager::activeWindow().toStdString() << ", A: "
+                                       << windowA.toStdString() << ", B: " << windowB.toStdString();
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-open-panel-brought-forward.png");
+    EXPECT_EQ(windowsTitled(app, QStringLiteral("A.radovudo")).size(), 1);
+    app.stop();
+}
