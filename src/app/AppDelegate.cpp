@@ -240,11 +240,15 @@ void AppDelegate::openDocumentsAtLaunch(const std::vector<std::string>& paths)
 
 void AppDelegate::openHandedOver(const StartRequest& request)
 {
-    documents_->controller().whenNotOpening([request] {
-        LongWork::whenNotBusy([request] {
-            if (AppDelegate* delegate = shared())
-                delegate->openHandedOverNow(request);
-        });
+    // On a turn of its own, not inside the socket's call.
+    RunLoop::post([request] {
+        if (AppDelegate* delegate = shared())
+            delegate->documents().controller().whenNotOpening([request] {
+                LongWork::whenNotBusy([request] {
+                    if (AppDelegate* delegate = shared())
+                        delegate->openHandedOverNow(request);
+                });
+            });
     });
 }
 

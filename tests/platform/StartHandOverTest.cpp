@@ -335,8 +335,9 @@ TEST(StartHandOver, OnlyTheSameUsersStartsAreHeard)
             ::_exit(4);
         const std::string bytes = StartRequest{.paths = {"/etc/passwd"}}.bytes();
         ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        // Shut out: the connection ends (reset, as the request was never read) without an answer.
         char byte = 0;
-        if (::recv(socket, &byte, 1, 0) == 0)
+        if (::recv(socket, &byte, 1, 0) <= 0)
             ::_exit(0);
         ::send(socket, "G", 1, MSG_NOSIGNAL);
         ::_exit(5);

@@ -26,12 +26,12 @@ using namespace velquine::testing;
 
 namespace {
 
-// Another program's window, which the user clicks into and works in.
+// Another program's window, which the user clicks into and works in, in a corner no map window covers.
 class OtherProgram {
 public:
     OtherProgram()
     {
-        process_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("500x200+700+650"),
+        process_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("400x150+1450+1020"),
                                                     QStringLiteral("Another program")});
         QElapsedTimer clock;
         clock.start();
@@ -50,9 +50,11 @@ public:
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
 
-    // Clicked into, as the user turns to it: the window manager gives it the keyboard.
+    // Turned to as from a task bar and clicked into: the window manager gives it the keyboard, and has the user's
+    // click there.
     bool turnTo() const
     {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
         RunningApp::click(window_, 20, 20);
         return within(waitPatience, [&] { return WindowManager::activeWindow() == window_; });
     }
@@ -250,7 +252,7 @@ TEST(EndToEndSecondStart, OpeningAMapAlreadyOpenBringsItsWindowForward)
     const QString windowA = app.waitForWindow(QStringLiteral("A.radovudo"));
     const QString windowB = app.waitForWindow(QStringLiteral("B.radovudo"));
     ASSERT_FALSE(windowA.isEmpty() || windowB.isEmpty()) << app.output().toStdString();
-    RunningApp::click(windowB, 300, 300);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowB});
     ASSERT_TRUE(comesForward(windowB));
     app.openWithThePanel(windowB, a);
     EXPECT_TRUE(comesForward(windowA)) << "active: " << WindowManager::activeWindow().toStdString() << ", A: "
