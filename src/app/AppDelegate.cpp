@@ -256,14 +256,16 @@ void AppDelegate::openHandedOverNow(const StartRequest& request)
 {
     DocumentController& controller = documents_->controller();
     documents_->holdOpenErrors();
+    // The map the last file shows, as the open found it: a copy kept for recovery shows the map it keeps, whose
+    // file is not the one named.
+    std::shared_ptr<Document> last;
     for (const std::string& path : request.paths)
-        controller.openDocumentWithContentsOfURL(path);
+        last = controller.openDocumentWithContentsOfURL(path);
     documents_->releaseOpenErrors();
     // What the program waits on comes first: the report just made, or a question left open.
     QWidget* window = QApplication::activeModalWidget();
-    if (!window && !request.paths.empty())
-        if (const std::shared_ptr<Document> last = controller.documentForURL(request.paths.back()))
-            window = documents_->windowFor(*last);
+    if (!window && last)
+        window = documents_->windowFor(*last);
     if (!window)
         window = documents_->windowUsedLast();
     if (!window)

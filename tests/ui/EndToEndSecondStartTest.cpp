@@ -1,14 +1,16 @@
 // The real program under a window manager, started again as a file manager or a terminal starts it while it runs:
-// the later start hands its files to the running program and ends, and the window with the map comes forward over
-// the window the user works in; a running program that does not answer does not hold a later start up; two
-// programs on one map (one that could not find the other) tell the user at once; and the open panel naming a map
-// already open brings its window forward.
+// the later start hands its files to the running program and ends, and the window with the map (for a copy kept
+// for recovery, the map it keeps) comes forward over the window the user works in; a running program that does
+// not answer does not hold a later start up; two programs on one map (one that could not find the other) tell the
+// user at once; and the open panel naming a map already open brings its window forward.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -65,13 +67,18 @@ private:
     QString window_;
 };
 
+// The program's visible windows whose title the regular expression finds.
+QStringList windowsTitledLike(const RunningApp& app, const QString& pattern)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"), pattern})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
 // The program's visible windows with the whole title.
 QStringList windowsTitled(const RunningApp& app, const QString& title)
 {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
-                    u'^' + QRegularExpression::escape(title) + u'$'})
-        .split(u'\n', Qt::SkipEmptyParts);
+    return windowsTitledLike(app, u'^' + QRegularExpression::escape(title) + u'$');
 }
 
 // Whether the window manager gives the window the keyboard within the patience.
@@ -259,5 +266,81 @@ TEST(EndToEndSecondStart, OpeningAMapAlreadyOpenBringsItsWindowForward)
     RunningApp::settle();
     RunningApp::screenshot("end-to-end-open-panel-brought-forward.png");
     EXPECT_EQ(windowsTitled(app, QStringLiteral("A.radovudo")).size(), 1);
+    app.stop();
+}
+
+// A later start naming a copy kept for recovery that waits for a later start (more were kept than a start reopens)
+// hands it to the running program, which shows it as the map it keeps, named as before: that map's window comes
+// forward over the window the user works in, not the window used last; so it does when the copy is named again.
+TEST(EndToEndSecondStart, ALaterStartNamingAWaitingRecoveryCopyBringsItsMapForward)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
+    QTemporaryDir home;
+    const QString left = home.filePath(QStringLiteral("xdg_data_home/io.kelvarn.velquine/Recovery/"
+                                                      "0A4E8C16-1F52-4E43-9C35-3A8E2A1B7D00"));
+    ASSERT_TRUE(QDir().mkpath(left));
+    const QString map = home.filePath(QStringLiteral("copy.radovudo"));
+    writeSmallMap(map);
+    for (int number = 1; number <= 11; ++number) {
+        const QString id = QStringLiteral("6B0C3D0E-5A43-4E7F-8B7C-2C7C8D0F1A%1").arg(number, 2, 10, QChar(u'0'));
+        ASSERT_TRUE(QFile::copy(map, left + u'/' + id + QStringLiteral(".radovudo")));
+        QFile description(left + u'/' + id + QStringLiteral(".json"));
+        ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+        description.write(QStringLiteral("{\"untitled\": %1}").arg(number).toUtf8());
+    }
+    RunningApp app(home.path());
+    app.start({});
+    // Told once the ten maps are shown, when no progress window, also titled "Velquine", is left.
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("shown: 1 more map with unsaved changes"))) << app.output().toStdString();
+    const QString report = app.waitForWindow(QStringLiteral("Velquine"));
+    ASSERT_FALSE(report.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(report, {QStringLiteral("Return")});
+    ASSERT_TRUE(app.waitForWindowGone(QStringLiteral("Velquine")));
+    const QString untitled = QStringLiteral("^Untitled( [0-9]+)?\\*$");
+    const QStringList shown = windowsTitledLike(app, untitled);
+    ASSERT_EQ(shown.size(), 10);
+    QStringList waiting;
+    for (QDirIterator copies(left, {QStringLiteral("*.radovudo")}, QDir::Files); copies.hasNext();)
+        waiting << copies.next();
+    ASSERT_EQ(waiting.size(), 1);
+    OtherProgram other;
+    ASSERT_FALSE(other.window().isEmpty()) << "xmessage did not show";
+    ASSERT_TRUE(other.turnTo());
+
+    RunningApp later(home.path());
+    later.start(waiting);
+    EXPECT_TRUE(later.waitForExit()) << later.output().toStdString();
+    QStringList added;
+    EXPECT_TRUE(within(waitPatience, [&] {
+        added = windowsTitledLike(app, untitled);
+        for (const QString& window : shown)
+            added.removeAll(window);
+        return added.size() == 1;
+    })) << app.output().toStdString();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(comesForward(added[0])) << "active: " << WindowManager::activeWindow().toStdString() << ", added: "
+                                        << added[0].toStdString() << ", other: " << other.window().toStdString();
+    RunningApp::settle();
+    RunningApp::screenshot("end-to-end-second-start-recovery-copy.png");
+    EXPECT_FALSE(QFileInfo::exists(waiting[0]));
+
+    // Named again, where the program keeps it now, while the user had another map and then the other program: the
+    // copy's map comes forward again, and no second window of it opens.
+    QString taken;
+    for (QDirIterator copies(home.filePath(QStringLiteral("xdg_data_home/io.kelvarn.velquine/Recovery")),
+                             {QFileInfo(waiting[0]).fileName()}, QDir::Files, QDirIterator::Subdirectories);
+         copies.hasNext();)
+        taken = copies.next();
+    ASSERT_FALSE(taken.isEmpty());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown[0]});
+    ASSERT_TRUE(comesForward(shown[0]));
+    ASSERT_TRUE(other.turnTo());
+    RunningApp again(home.path());
+    again.start({taken});
+    EXPECT_TRUE(again.waitForExit()) << again.output().toStdString();
+    EXPECT_TRUE(comesForward(added[0])) << "active: " << WindowManager::activeWindow().toStdString() << ", added: "
+                                        << added[0].toStdString() << ", other: " << other.window().toStdString();
+    EXPECT_EQ(windowsTitledLike(app, untitled).size(), 11);
     app.stop();
 }
