@@ -216,17 +216,15 @@ void DocumentWindows::showDocument(const std::shared_ptr<Document>& document)
     if (!frame || !window->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*frame))))
         WindowPlacement::placeCascaded(window, lastUsedWindow(others));
     WindowPlacement::fitOnScreen(window);
-    // A map opened while the user turned to another window shows without taking the keyboard from there.
-    const bool turnedAway = controller_->isOpening() && HeldKeys::turnedAway();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, turnedAway);
-    window->show();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    if (!turnedAway) {
-        window->raise();
-        window->activateWindow();
+    // A map opened shows without taking the keyboard: it is asked for it once the open has ended, unless the user
+    // turned to another window meanwhile.
+    if (controller_->isOpening()) {
+        HeldKeys::showMade(window);
+        return;
     }
-    if (controller_->isOpening())
-        HeldKeys::deliverTo(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void DocumentWindows::bringDocumentForward(Document& document)

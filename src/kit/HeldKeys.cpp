@@ -1,5 +1,6 @@
 #include "kit/HeldKeys.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
@@ -8,6 +9,7 @@
 
 #include "kit/KeyPolicy.h"
 #include "kit/ProgressWindow.h"
+#include "kit/WindowActions.h"
 #include "platform/LongWork.h"
 #include "platform/PointerButtons.h"
 #include "platform/RunLoop.h"
@@ -112,6 +114,20 @@ void HeldKeys::deliverTo(QWidget* window)
         held->change(Change::name, window);
 }
 
+void HeldKeys::showMade(QWidget* window)
+{
+    const bool held = holding();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, held);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (held) {
+        deliverTo(window);
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 void HeldKeys::end()
 {
     if (HeldKeys* held = instance(false))
@@ -130,15 +146,6 @@ bool HeldKeys::holding()
 {
     const HeldKeys* held = instance(false);
     return held && held->held();
-}
-
-bool HeldKeys::turnedAway()
-{
-    const HeldKeys* held = instance(false);
-    if (!held || held->phase_ == Phase::idle)
-        return false;
-    // A click the window manager has not passed on yet turns the user as much as one seen.
-    return held->turn_ || PointerButtons::pressUnseen();
 }
 
 void HeldKeys::change(Change what, QWidget* window)
@@ -166,24 +173,23 @@ void HeldKeys::change(Change what, QWidget* window)
             return change(Change::drop);
         if (ready())
             postGive();
+        else if (!turn_)
+            postAsk();
+        break;
+    case Change::ask:
+        askForKeyboard();
         break;
     case Change::turn:
         // The keys typed before the turn are never split between two windows; those typed after the click that
-        // turned, which came first as the window manager held the click up, are the window turned to's. The
-        // window made was asked to take the keyboard, and the window system may give it after this turn.
+        // turned, which came first as the window manager held the click up, are the window turned to's.
         std::erase_if(keys_, [this](const Key& key) {
             return !turnClick_ || !XServer::isBefore(*turnClick_, key.time);
         });
-        turn_ = Turn{window, made_ && made_->isVisible() && !made_->isActiveWindow()};
+        turn_ = Turn{window};
         if (!window->isActiveWindow())
             window->activateWindow();
         if (phase_ == Phase::ended && !keys_.empty() && ready())
             postGive();
-        break;
-    case Change::giveBack:
-        turn_->promised = false;
-        if (turn_->window)
-            turn_->window->activateWindow();
         break;
     case Change::give:
         if (!held() || !mayGive())
@@ -225,6 +231,7 @@ void HeldKeys::startAfresh()
 void HeldKeys::stopWatching()
 {
     turn_.reset();
+    asked_ = nullptr;
     keys_.clear();
     made_ = nullptr;
     left_ = nullptr;
@@ -297,6 +304,8 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
     else if (event->type() == QEvent::WindowActivate && (phase_ == Phase::ended || turn_) && window()
              && watched == window())
         postGive();
+    else if (event->type() == QEvent::MouseButtonPress && phase_ == Phase::ended && !turn_)
+        postAsk(); // the click that kept the ask back has come, and turned to no other window
     return false;
 }
 
@@ -325,9 +334,12 @@ QWidget* HeldKeys::seen(QObject* watched, const QEvent* event)
     const QPointer<QWidget> before = active_;
     if (QWidget* window = activated(watched, event)) {
         active_ = window;
-        if (turn_ && turn_->promised && window == made_) {
-            change(Change::giveBack);
-            return nullptr;
+        // The window system's answer to the ask, come after the user turned to another window: no turn of the
+        // user's, whose keys follow their own turn.
+        if (window == asked_) {
+            asked_ = nullptr;
+            if (turn_)
+                return nullptr;
         }
     }
     return turnedTo(watched, event, before);
@@ -335,16 +347,24 @@ QWidget* HeldKeys::seen(QObject* watched, const QEvent* event)
 
 QWidget* HeldKeys::turnedTo(QObject* watched, const QEvent* event, const QWidget* activeBefore) const
 {
-    QWidget* window = nullptr;
-    if (event->type() == QEvent::MouseButtonPress && event->spontaneous()) {
-        window = windowOf(watched);
-    } else if ((window = activated(watched, event))) {
-        // The user left a window still shown; not the one left for a panel or a progress window that closed. Until
-        // the user turns, the program gives the window made the keyboard itself.
-        if (!activeBefore || activeBefore == window || !takesKeys(activeBefore) || (!turn_ && window == made_)
-            || window == left_)
-            return nullptr;
-    }
+    if (event->type() == QEvent::MouseButtonPress && event->spontaneous())
+        return otherWindow(windowOf(watched));
+    QWidget* window = activated(watched, event);
+    return window ? turnedToActive(window, activeBefore) : nullptr;
+}
+
+QWidget* HeldKeys::turnedToActive(QWidget* window, const QWidget* activeBefore) const
+{
+    // The user left a window still shown; not the one left for a panel or a progress window that closed. Until the
+    // user turns, the program gives the window made the keyboard itself.
+    if (!activeBefore || activeBefore == window || !takesKeys(activeBefore) || (!turn_ && window == made_)
+        || window == left_)
+        return nullptr;
+    return otherWindow(window);
+}
+
+QWidget* HeldKeys::otherWindow(QWidget* window) const
+{
     if (!takesKeys(window) || window == this->window() || isKept(window))
         return nullptr;
     return window;
@@ -412,6 +432,68 @@ bool HeldKeys::giveKey(const Key& key)
     return true;
 }
 
+QWidget* HeldKeys::windowWithId(std::uint32_t id)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const QWindow* handle = window->windowHandle();
+        if (handle && handle->handle() && handle->winId() == id)
+            return window;
+    }
+    return nullptr;
+}
+
+void HeldKeys::askForKeyboard()
+{
+    if (phase_ != Phase::ended || turn_ || asked_ || !made_ || !made_->isVisible() || made_->isActiveWindow())
+        return;
+    // A click on its way decides first: the keyboard is asked for once it has come, when it turned to no other
+    // window.
+    if (PointerButtons::pressUnseen())
+        return;
+    // The main thread made the window and has not read the input since: the X server tells where the keyboard is
+    // now. With another window of ours than the one left, the user turned to it (a click or Alt+Tab the program
+    // has not read yet); with another program's, the keys held wait for the window made until the user comes back.
+    if (const std::optional<std::uint32_t> holder = XServer::keyboardWindow(); holder && *holder != 0) {
+        QWidget* window = windowWithId(*holder);
+        if (!window)
+            return;
+        if (QWidget* turned = turnedToActive(window, active_)) {
+            turnClick_.reset();
+            change(Change::turn, turned);
+            return;
+        }
+    }
+    asked_ = made_;
+    made_->raise();
+    made_->activateWindow();
+}
+
+void HeldKeys::postAsk()
+{
+    RunLoop::post([held = QPointer<HeldKeys>(this)] {
+        if (held)
+            held->change(Change::ask);
+    });
+}
+
+bool HeldKeys::giveCommand(const QKeyEvent& typed)
+{
+    RunLoop::runQueued();
+    if (!window())
+        return false;
+    // A command of the window's, run as its shortcut would; else a command of the widget with its keyboard (select
+    // all in a field), given as the key.
+    const QKeySequence sequence(typed.keyCombination());
+    WindowActions* actions = WindowActions::of(window());
+    if (actions && typed.type() == QEvent::KeyPress)
+        for (QAction* action : window()->findChildren<QAction*>())
+            if (action->shortcuts().contains(sequence) && !WindowActions::selectorOf(action).empty()) {
+                actions->trigger(action);
+                return true;
+            }
+    return giveKey(Key::of(typed));
+}
+
 void HeldKeys::postGive()
 {
     RunLoop::post([held = QPointer<HeldKeys>(this)] {
@@ -422,22 +504,44 @@ void HeldKeys::postGive()
 
 bool HeldKeys::forward(QObject* watched, QEvent* event)
 {
+    // While the window made may still be given the keyboard the program asked for before the user turned, the keys
+    // follow the user's turns: the window clicked or made active is theirs from then on.
+    const bool askPending = turn_ && asked_ && asked_->isVisible();
     if (event->type() == QEvent::WindowActivate) {
-        // Another window made active after this one: the user turned to it (the keyboard promised to the window
-        // made, which seen() gives back, is no turn).
-        if (turn_ ? seen(watched, event) != nullptr : !isWithin(watched, window()))
+        // Another window made active after this one: the user turned to it (the window made given the keyboard
+        // the program asked for is no turn).
+        QWidget* turned = turn_ ? seen(watched, event) : (isWithin(watched, window()) ? nullptr : windowOf(watched));
+        if (turned && askPending)
+            turnTo(turned, event);
+        else if (turned)
             change(Change::drop);
         return false;
+    }
+    // Where the window system moved the keyboard against the user's turn, a command key typed acts in the window
+    // turned to, not in the window it was typed in: the toolkit asks before it takes the key for a shortcut there.
+    const bool elsewhere = turn_ && !isWithin(watched, window());
+    if (event->type() == QEvent::ShortcutOverride && elsewhere) {
+        event->accept();
+        return true;
     }
     if (!event->spontaneous() || (!isKey(event) && event->type() != QEvent::MouseButtonPress))
         return false;
     const auto* typed = isKey(event) ? static_cast<const QKeyEvent*>(event) : nullptr;
-    if (typed && turn_ && turn_->promised && isWithin(watched, window()))
-        return false; // here, but the window made may still take the keyboard
+    if (askPending && (!typed || isWithin(watched, window()))) {
+        if (QWidget* turned = typed ? nullptr : turnedTo(watched, event, active_))
+            turnTo(turned, event);
+        return false; // typed where the user turned, or a click: theirs
+    }
     // A key that comes here itself (the X server has moved the keyboard), a click anywhere, a command key: the
     // user's own from now on. A modifier on its own (the Shift of a capital) goes with the keys it modifies.
     const bool follows = typed
         && (KeyPolicy::isReservedKey(typed->keyCombination()) || KeyPolicy::isModifierKey(typed->key()));
+    if (typed && !follows && elsewhere) {
+        if (giveCommand(*typed))
+            return true;
+        change(Change::drop);
+        return false;
+    }
     if (!window() || !follows || isWithin(watched, window())) {
         change(Change::drop);
         return false;

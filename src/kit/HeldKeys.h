@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     // as the panel goes, before the window the keys are for has it (brought forward, or made): that is no turn of
     // the user's to it.
     static void leftFor(QWidget* window);
+    // Shows the window made for the keys held, and names it so: without taking the keyboard, which it is asked for
+    // once the work has ended, unless the user turned to another window meanwhile; so the window system never has
+    // a keyboard promised to it to move away from the window the user turned to. With no keys held it takes the
+    // keyboard at once.
+    static void showMade(QWidget* window);
     // Ends one hold begun; once the last has, the work has ended (phase ended).
     static void end();
     // Deletes the object once the keys are given or dropped (at once when none are held): a window that was left
@@ -75,9 +81,6 @@ public:
     static void keepWhileHolding(QObject* object);
     // Whether keys are held now (holding or ended).
     static bool holding();
-    // Whether the user turned to another window while the keys were held for the one being made, or a click is
-    // under way that has not reached the program yet: that one is shown without taking the keyboard.
-    static bool turnedAway();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,14 +93,13 @@ private:
         name,     // the window made is named
         end,      // a hold ends
         turn,     // the user turns to another window
-        giveBack, // the window made took the keyboard promised before the turn: back to the window turned to
+        ask,      // the work has ended and the user has not turned: the window made is asked for the keyboard
         give,     // the keys held go to their window
         drop,     // the keys held are dropped: idle
     };
     // The user's turn to another window while the keys were held: they are its own from then on.
     struct Turn {
         QPointer<QWidget> window;
-        bool promised = false; // the window made was asked to take the keyboard before, and may still get it
     };
     struct Key {
         QEvent::Type type;
@@ -137,6 +139,10 @@ private:
     bool isNewWindow(QObject* watched, const QEvent* event) const;
     // The window a click, or the activation of a window after activeBefore, turns the user to; null when none.
     QWidget* turnedTo(QObject* watched, const QEvent* event, const QWidget* activeBefore) const;
+    // The window, made active after activeBefore, when the user turned to it.
+    QWidget* turnedToActive(QWidget* window, const QWidget* activeBefore) const;
+    // The window when it is one the user may type in other than the one the keys are for; else null.
+    QWidget* otherWindow(QWidget* window) const;
     // The user turns to the window by the event (a click, whose time tells the keys typed after it, or an
     // activation).
     void turnTo(QWidget* window, const QEvent* event);
@@ -156,6 +162,14 @@ private:
     // keyboard now; false when the window went meanwhile.
     bool giveKey(const Key& key);
     void postGive();
+    // Runs a command key in the window the keys are for: its window command of that shortcut, else the key given
+    // to the widget with its keyboard; false when the window went meanwhile.
+    bool giveCommand(const QKeyEvent& typed);
+    // Asks the window made for the keyboard, unless the user turned to another window, as the X server tells.
+    void askForKeyboard();
+    void postAsk();
+    // Our top-level window of that X id, or null.
+    static QWidget* windowWithId(std::uint32_t id);
     // Once the keys held are given: a key the X server still sends to another window of ours goes to this one.
     bool forward(QObject* watched, QEvent* event);
 
@@ -166,6 +180,9 @@ private:
     QPointer<QWidget> made_;   // the window made for the keys, once named
     QPointer<QWidget> active_; // the window of ours made active last
     QPointer<QWidget> left_;   // the window the panel that started the hold was opened over
+    // The window made, asked for the keyboard and not given it yet: the window system may give it after the user
+    // turned to another window.
+    QPointer<QWidget> asked_;
     std::vector<QPointer<QObject>> kept_;
     std::vector<Key> keys_;
 };

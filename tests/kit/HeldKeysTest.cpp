@@ -148,8 +148,8 @@ TEST_F(HeldKeysForAWindow, AWindowShownAfterTheKeysWereGivenKeepsTheKeysTypedInI
 // held so far are dropped, and those typed in that window are its own.
 TEST_F(HeldKeysForAWindow, AWindowShownBeforeTheWindowMadeHasTheKeyboardEndsTheHold)
 {
-    HeldKeys::end();
     QTest::keyClick(front.windowHandle(), 'a');
+    HeldKeys::end();
     QLineEdit panel;
     panel.show();
     EXPECT_FALSE(HeldKeys::holding());
@@ -183,7 +183,6 @@ TEST_F(HeldKeysForAWindow, ANewHoldStartsAfreshWhenTheLastHasEndedBeforeItsKeysW
     HeldKeys::begin();
     QLineEdit second;
     HeldKeys::deliverTo(&second);
-    EXPECT_FALSE(HeldKeys::turnedAway()) << "the last hold's turn was taken for this one's";
     second.show();
     second.activateWindow();
     QTest::keyClick(front.windowHandle(), 'x');
@@ -344,16 +343,10 @@ void duringAWait(const std::function<void()>& steps)
     }, LongWork::Offer{[] {}, {}});
 }
 
-// The window made for the keys held, shown as the program shows it: taking the keyboard, unless the user turned
-// to another window meanwhile.
+// The window made for the keys held, shown as the program shows a map it opens.
 void showMade(TextWindow& made)
 {
-    HeldKeys::deliverTo(&made);
-    const bool turnedAway = HeldKeys::turnedAway();
-    made.setAttribute(Qt::WA_ShowWithoutActivating, turnedAway);
-    made.show();
-    if (!turnedAway)
-        made.activateWindow();
+    HeldKeys::showMade(&made);
 }
 
 } // namespace
@@ -385,32 +378,35 @@ TEST(HeldKeys, UnderAWindowManagerAClickDuringTheWaitTakesTheKeysTypedAfterItToT
     EXPECT_EVENTUALLY(!HeldKeys::holding());
 }
 
-// The window made was asked to take the keyboard, and the user clicks into the first window before the window
-// manager gives it: when it does, the keyboard goes back to the first window, and the keys typed there after the
-// click are its own, whole.
-TEST(HeldKeys, UnderAWindowManagerAClickBeforeTheWindowMadeHasTheKeyboardKeepsTheKeysInTheWindowClicked)
+// The user turns to another window (Alt+Tab) just as the window made is asked for the keyboard, and the window
+// manager, slow, takes the turn up first and gives the window made the keyboard after it: the keys typed from then
+// on follow the user's turn, whole, a command key too (select all, then a letter typed over all); none reaches the
+// window made, and the keyboard is not handed to and fro.
+TEST(HeldKeys, UnderAWindowManagerTheKeyboardGivenToTheWindowMadeAfterATurnLeavesTheKeysWithTheTurn)
 {
     WindowManager manager;
     ASSERT_TRUE(manager.running()) << manager.failure();
+    TextWindow other("Other");
+    ASSERT_TRUE(shownActive(other));
     TextWindow first("First");
     ASSERT_TRUE(shownActive(first));
     HeldKeys::begin();
-    EXPECT_EQ(typedOnTheDisplay({QStringLiteral("a")}), std::vector<std::string>{"First"});
+    manager.pause();
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")});
     TextWindow made("Made");
-    HeldKeys::deliverTo(&made);
-    made.setAttribute(Qt::WA_ShowWithoutActivating); // the window manager has not given it the keyboard yet
-    made.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made, waitPatience));
+    showMade(made);
     HeldKeys::end();
-    clickOnTheDisplay(first);
-    // Given the keyboard late, as a window manager may, it hands it back.
-    made.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return made.isActiveWindow(); }, 20000)) << "never given the keyboard";
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&first, waitPatience)) << "the keyboard stayed with the window made";
-    typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c")});
-    EXPECT_EVENTUALLY_EQ(first.typed(), "bc");
+    RunLoop::drain(); // asked for the keyboard: the window manager has not taken the turn up yet
+    manager.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.isActiveWindow(); }, waitPatience)) << "the window made was not given the keyboard";
+    // The X server sends them all to the window made (Ctrl's release counts as a key of its own).
+    const std::vector<std::string> reached =
+        typedOnTheDisplay({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("ctrl+a"), QStringLiteral("d")});
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), "Made"), std::ptrdiff_t(reached.size()));
+    EXPECT_EVENTUALLY_EQ(other.typed(), "d");
     EXPECT_EQ(made.typed(), "");
-    EXPECT_EQ(WindowManager::activeWindow().toStdString(), first.id());
+    EXPECT_EQ(first.typed(), "");
+    EXPECT_TRUE(made.isActiveWindow()) << "the keyboard was handed back and forth";
 }
 
 // During an open's wait, another window made active without a click (as Alt+Tab does): the keys typed there are its

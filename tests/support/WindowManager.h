@@ -11,6 +11,9 @@
 
 #include <string>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "support/Patience.h"
 
 namespace velquine::testing {
@@ -62,6 +65,10 @@ public:
         return "openbox did not come up (" + process_.errorString().toStdString() + "): "
             + process_.readAllStandardError().toStdString();
     }
+    // Stops the window manager, and lets it go on: what it is sent meanwhile waits and is taken up in order, as by
+    // a window manager slow on a loaded machine.
+    void pause() { ::kill(pid_t(process_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(process_.processId()), SIGCONT); }
     // The X id of the window the window manager calls active (_NET_ACTIVE_WINDOW), in decimal.
     static QString activeWindow() { return xdotool({QStringLiteral("getactivewindow")}); }
 

@@ -3,18 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
-#include <QWidget>
 
-#include <algorithm>
-#include <memory>
-#include <optional>
-
-#include "document/DocumentFactory.h"
-#include "document/VQDocument.h"
-#include "platform/UserDefaults.h"
-#include "platform/WindowFrames.h"
+#include "OpeningMaps.h"
 #include "RunningApp.h"
 #include "support/WindowManager.h"
 
@@ -22,54 +13,6 @@ using namespace velquine;
 using namespace velquine::testing;
 
 namespace {
-
-// A saved map of the given number of nodes, ten children to a node, its root "Big root" selected; big enough,
-// at 200,000 nodes, that its open shows the progress window for some seconds.
-void writeBigMap(const QString& path, int count)
-{
-    auto document = DocumentFactory::makeUntitledDocument();
-    VQProject& project = document->projectForLoading();
-    for (int i = 1; i <= count; ++i) {
-        const std::optional<std::int64_t> parent = i > 1 ? std::optional<std::int64_t>((i - 2) / 10 + 1) : std::nullopt;
-        Node node(i, parent, i == 1 ? project.projectStyle.current.rootNodeStyle : project.projectStyle.current.subNodeStyle);
-        node.title = i == 1 ? std::string("Big root") : "Node " + std::to_string(i);
-        node.center = {double(i % 1000) * 200.0, double(i / 1000) * 44.0};
-        node.size = {120.0, 32.0};
-        for (std::int64_t child = std::int64_t(i - 1) * 10 + 2; child <= std::min<std::int64_t>(std::int64_t(i) * 10 + 1, count); ++child)
-            node.childrenUIDs.push_back(child);
-        project.graph.setNode(node, i);
-    }
-    std::optional<std::string> error;
-    ASSERT_TRUE(document->writeToURL(path.toStdString(), std::string(VQDocument::documentType), &error))
-        << error.value_or("");
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A title typed a letter every 0.1 s, after Tab, and Return.
-void typeTitleAfterTab(const std::string& title)
-{
-    QStringList keys{QStringLiteral("Tab")};
-    for (const char letter : title)
-        keys << (letter == ' ' ? QStringLiteral("space") : QString(QChar(letter)));
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
-    RunningApp::typeKeys({QStringLiteral("Return")});
-}
-
-// The map's window will show at the place and size given (its outer frame's), as if it had been closed there.
-void rememberWindowFrame(const QString& home, const QString& map, const QRect& geometry)
-{
-    QWidget window;
-    window.setGeometry(geometry);
-    std::unique_ptr<UserDefaults> previous = UserDefaults::replaceStandard(
-        UserDefaults::settingsFile((home + QStringLiteral("/xdg_config_home/Velquine/Velquine.ini")).toStdString()));
-    WindowFrames::note(map.toStdString(), window.saveGeometry().toBase64().toStdString());
-    UserDefaults::replaceStandard(std::move(previous));
-}
 
 // Where the small map's root and the big map's root stand on the test's display, in their windows' coordinates:
 // the small map shows its selected child in the middle of the canvas, the root to its left.
