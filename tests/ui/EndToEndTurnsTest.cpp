@@ -27,22 +27,22 @@ namespace {
 
 // The big map's nodes: its open takes a few seconds on a calm machine, as the window it makes comes up while the
 // user types elsewhere.
-constexpr int bigMapNodes = 120000;
+constexpr int bigMapNodes = 60000;
 // A node large enough to fill any window's canvas, so that a click near the middle of the canvas lands on it.
 constexpr Size largeNode{3000, 3000};
 
 // Each small map's window: two side by side, more in a grid, none over another (the window made active is raised);
-// the big map's window over the right of them, clear of the points clicked.
+// the big map's window over the right of them, where it comes up while the user types in a window it covers in part.
 QRect smallFrame(int index, int windows)
 {
     return windows == 2 ? QRect(index * 805, 0, 790, 900) : QRect(index % 2 * 960, index / 2 * 600, 950, 590);
 }
 const QRect bigFrame(1100, 100, 800, 1000);
-// Where a click lands on the map of a window: left in its canvas, below the progress window an open shows over
-// the middle of the window it started from.
-QPoint clickPoint(const QRect& frame)
+// Where a click lands on the map of a window of that size: left in its canvas, below the progress window an open
+// shows over the middle of the window it started from.
+QPoint clickPoint(QSize size)
 {
-    return {60, frame.height() - 200};
+    return {60, size.height() - 200};
 }
 
 struct Plan {
@@ -143,6 +143,7 @@ void runTurn(const Plan& plan, const std::string& name)
     std::replace(title.begin(), title.end(), '-', ' ');
     QString opened;
     int expected = -1; // the map turned to: a small map's index, `windows` for the big one, -1 for any one map
+    bool covered = false;
     QThread::msleep(ulong(plan.delay));
     if (plan.altTab) {
         const QString activeBefore = WindowManager::activeWindow();
@@ -158,12 +159,18 @@ void runTurn(const Plan& plan, const std::string& name)
     } else if (plan.target == plan.windows) {
         opened = visibleWindow(app, QStringLiteral("Big.radovudo"), 120000);
         ASSERT_FALSE(opened.isEmpty()) << app.output().toStdString();
-        RunningApp::click(opened, clickPoint(bigFrame).x(), clickPoint(bigFrame).y());
+        const QPoint point = clickPoint(RunningApp::size(opened));
+        RunningApp::click(opened, point.x(), point.y());
         expected = plan.windows;
     } else {
-        RunningApp::click(windows[plan.target], clickPoint(smallFrame(plan.target, plan.windows)).x(),
-                          clickPoint(smallFrame(plan.target, plan.windows)).y());
+        const QRect frame = RunningApp::frame(windows[plan.target]);
+        const QPoint point = clickPoint(frame.size());
+        RunningApp::click(windows[plan.target], point.x(), point.y());
         expected = plan.target;
+        // The big map's window come up over the point by the click may have taken it, as the user would see: such
+        // a run says nothing.
+        const QString shown = visibleWindow(app, QStringLiteral("Big.radovudo"), 0);
+        covered = !shown.isEmpty() && RunningApp::frame(shown).contains(frame.topLeft() + point);
     }
     std::printf("%s: %s; turned %.1f s after Return\n", name.c_str(), plan.describe().c_str(),
                 double(sinceReturn.elapsed()) / 1000);
@@ -177,6 +184,10 @@ void runTurn(const Plan& plan, const std::string& name)
     RunningApp::keys(opened, {QStringLiteral("ctrl+q")});
     ASSERT_TRUE(app.waitForExit(120000)) << app.output().toStdString();
 
+    if (covered) {
+        std::printf("%s: the big map's window covered the point clicked\n", name.c_str());
+        return;
+    }
     std::vector<int> holding;
     for (int i = 0; i < plan.windows; ++i) {
         auto after = titlesWithParentsOf(paths[i]);

@@ -225,13 +225,15 @@ public:
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
                  QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
     }
-    static QSize size(const QString& window)
+    static QSize size(const QString& window) { return frame(window).size(); }
+    // The window's place on the screen and size, inside its frame.
+    static QRect frame(const QString& window)
     {
         const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
         const auto value = [&](const char* name) {
-            return QRegularExpression(QString::fromLatin1(name) + QStringLiteral("=(\\d+)")).match(shell).captured(1).toInt();
+            return QRegularExpression(QString::fromLatin1(name) + QStringLiteral("=(-?\\d+)")).match(shell).captured(1).toInt();
         };
-        return {value("WIDTH"), value("HEIGHT")};
+        return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
     }
     static void screenshot(const char* name)
     {
