@@ -9,6 +9,9 @@
 
 #include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 using namespace velquine;
@@ -498,3 +501,16 @@ TEST(NodeShownTexts, TheTitleAndTheNoteAreShownCutByTheirKinds)
     // The node keeps its texts whole.
     EXPECT_EQ(node.note.size(), 3 * noteLimit);
 }
+
+// A node's text becomes a string only through str(), which says it takes the whole kept text: nothing turns it into
+// one by itself, or by a cast that does not name the call.
+static_assert(!std::is_convertible_v<const NodeText&, const std::string&>);
+static_assert(!std::is_convertible_v<const NodeText&, std::string>);
+static_assert(!std::is_convertible_v<const NodeText&, std::string_view>);
+static_assert(!std::is_convertible_v<const NodeText&, const char*>);
+static_assert(!std::is_constructible_v<std::string, const NodeText&>);
+static_assert(!std::is_constructible_v<std::string_view, const NodeText&>);
+static_assert(!std::is_constructible_v<const char*, const NodeText&>);
+template <typename Text>
+concept givesCharacters = requires(const Text& text) { text.c_str(); } || requires(const Text& text) { text.data(); };
+static_assert(!givesCharacters<NodeText>);
