@@ -16,6 +16,7 @@
 #include "kit/Popover.h"
 #include "kit/QuitKeys.h"
 #include "platform/ActionDispatcher.h"
+#include "platform/RunLoop.h"
 
 using namespace velquine;
 using velquine::testing::xdotool;
@@ -65,7 +66,9 @@ TEST(QuitKeys, CtrlQFromThePopupOfSwatchesOrAWindowWithoutTheMenuSendsTheQuitCom
     typeCtrlQ();
     EXPECT_EVENTUALLY_EQ(counter.quits, 2);
 
-    // A dialog waiting for its answer keeps it; Escape, which follows, closes the dialog.
+    // A dialog waiting for its answer keeps it; Escape, which follows, closes the dialog. The Quit command a key
+    // sends goes on the next turn of the run loop, posted before the dialog closed: once a call posted after that
+    // has run, it would have been counted.
     QDialog dialog(&window);
     dialog.setModal(true);
     dialog.show();
@@ -74,5 +77,8 @@ TEST(QuitKeys, CtrlQFromThePopupOfSwatchesOrAWindowWithoutTheMenuSendsTheQuitCom
     typeCtrlQ();
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_EVENTUALLY(!dialog.isVisible());
-    EXPECT_EQ(counter.quits, 2);
+    bool turned = false;
+    RunLoop::post([&turned] { turned = true; });
+    EXPECT_EVENTUALLY(turned);
+    EXPECT_EQ(counter.quits, 2) << "the dialog let Ctrl+Q quit";
 }
