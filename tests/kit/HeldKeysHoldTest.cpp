@@ -28,8 +28,6 @@ protected:
         front.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&front, waitPatience));
     }
-    void TearDown() override { EXPECT_FALSE(HeldKeys::holding()) << "a hold outlived its test"; }
-
     // A key typed in the window in front, as the X server sends it there until the window made has the keyboard.
     void type(char letter) { QTest::keyClick(front.windowHandle(), letter); }
     // Names the window made, shows it taking the keyboard; the keys go once the last hold has ended.

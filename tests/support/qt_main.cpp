@@ -8,8 +8,33 @@
 
 #ifdef VELQUINE_TEST_WIDGETS
 #include <QApplication>
+#include "kit/HeldKeys.h"
 #include "kit/PlainText.h"
 using TestApplication = QApplication;
+
+namespace {
+
+// After each test, a hold of the keys it left under way (begun and never ended, or ended with its keys waiting for
+// a window) is ended, its keys dropped, and the test fails: the keys of every test after it would be held, each
+// waiting its whole patience for what it typed.
+class LeftoverHolds : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (!velquine::HeldKeys::holding())
+            return;
+        for (int hold = 0; hold < 100 && velquine::HeldKeys::holding(); ++hold)
+            velquine::HeldKeys::end();
+        // Ended, its keys still waiting for their window: a new hold drops them and, named no window, ends at once.
+        if (velquine::HeldKeys::holding()) {
+            velquine::HeldKeys::begin();
+            velquine::HeldKeys::end();
+        }
+        ADD_FAILURE() << "a hold of the keys outlived the test"
+                      << (velquine::HeldKeys::holding() ? ", and could not be ended" : " (ended)");
+    }
+};
+
+} // namespace
 #else
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
@@ -50,6 +75,10 @@ int main(int argc, char** argv)
     velquine::installEditorWindowHooks(); // editor windows get their menus and inspector as in the program
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef VELQUINE_TEST_WIDGETS
+    // Told of a test's end before the printer (the end is told in the reverse order), so the test is reported failed.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverHolds);
+#endif
     const int result = RUN_ALL_TESTS();
     // Ends as the program does: the event loop's last turn runs what waits for the application to quit and
     // deletes what was left to it, so nothing the tests made outlives the application object.
