@@ -130,7 +130,9 @@ std::shared_ptr<Document> DocumentController::newDocument()
 
 std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(const std::string& given, bool* cancelled)
 {
-    // The document keeps the path the kernel reads, which its saves, Open Recent and its window's frame use after.
+    // The path the kernel reads (relative paths, links of its folder and ".." resolved): the document keeps it, and
+    // its saves, Open Recent and its window's frame take it from the document. The recent list and the frames keep
+    // paths as they are given.
     const std::string path = absolutePath(given);
     if (std::shared_ptr<Document> open = documentForURL(path)) {
         host_.bringDocumentForward(*open);
@@ -262,6 +264,7 @@ bool DocumentController::saveDocumentAs(Document& document)
     const std::string extension = document.defaultSaveExtension();
     if (!extension.empty() && !endsWithExtension(*path, extension))
         *path += "." + extension;
+    // The path the kernel writes, which the document keeps from now on.
     *path = absolutePath(*path);
     const std::shared_ptr<Document> held = hold(document);
     std::optional<std::string> error;
@@ -270,7 +273,7 @@ bool DocumentController::saveDocumentAs(Document& document)
     if (!saveEnded(document, written, error.value_or(""), ReportTiming::atOnce, false))
         return false;
     untitledNumbers_.erase(&document);
-    RecentDocuments::note(*path);
+    RecentDocuments::note(*document.fileURL());
     host_.documentStateChanged(document);
     return true;
 }

@@ -53,10 +53,9 @@ std::vector<std::string> RecentDocuments::paths()
 
 void RecentDocuments::note(const std::string& path)
 {
-    const std::string absolute = absolutePath(path);
     std::vector<std::string> paths = stored();
-    std::erase(paths, absolute);
-    paths.insert(paths.begin(), absolute);
+    std::erase(paths, path);
+    paths.insert(paths.begin(), path);
     if (paths.size() > maximumCount)
         paths.resize(maximumCount);
     store(paths);

@@ -11,10 +11,10 @@ namespace velquine {
 
 namespace {
 
-// The key of the file's frame: its absolute path as stored text.
+// The key of the file's frame: its path (a document's, as the document keeps it) as stored text.
 std::string keyOf(const std::string& path)
 {
-    return pathAsText(absolutePath(path));
+    return pathAsText(path);
 }
 
 using Entry = std::pair<std::string, std::string>;

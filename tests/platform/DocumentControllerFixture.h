@@ -174,7 +174,9 @@ public:
             throw std::length_error("basic_string::_M_create");
         if (document->text.starts_with("roomy") && !roomToOpen)
             throw EnvironmentError("There is not enough free space to open the document.");
-        document->setFileURL(path);
+        // Read into an untitled document, as an outline is.
+        if (document->text != "outline")
+            document->setFileURL(path);
         document->setFileType("text");
         return document;
     }

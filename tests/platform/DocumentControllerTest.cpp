@@ -1,5 +1,7 @@
 #include "DocumentControllerFixture.h"
 
+#include "base/FilePaths.h"
+
 #include <gtest/gtest.h>
 
 using namespace velquine;
@@ -103,6 +105,38 @@ TEST_F(ControllerTest, OpeningTwiceBringsTheWindowForwardAndFailuresAreShownWith
     open("c.txt", "three");
     QFile::remove(QString::fromStdString(path("b.txt")));
     EXPECT_EQ(RecentDocuments::paths(), (std::vector<std::string>{path("c.txt"), path("a.txt")}));
+}
+
+// In a folder holding jump -> realdir/deep, the path jump/../m.txt is realdir/m.txt to the kernel, while m.txt
+// beside jump is another file. The document opened by it keeps realdir/m.txt, which its saves write and the recent
+// list names; Save As by such a path gives the document the file written; a file read into an untitled document
+// is noted by the same rule.
+TEST_F(ControllerTest, ADocumentKeepsThePathTheKernelReachesItsFileBy)
+{
+    const std::string top = canonicalPath(dir.path().toStdString());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(top + "/realdir/deep")));
+    std::filesystem::create_symlink("realdir/deep", top + "/jump");
+    write("realdir/m.txt", "one");
+    write("m.txt", "by the names");
+
+    TextDocument& document = open("jump/../m.txt", "one");
+    ASSERT_TRUE(document.fileURL());
+    EXPECT_EQ(*document.fileURL(), top + "/realdir/m.txt");
+    EXPECT_EQ(RecentDocuments::paths(), std::vector<std::string>{top + "/realdir/m.txt"});
+    document.edit("two");
+    EXPECT_TRUE(controller.saveDocument(document));
+    EXPECT_EQ(readFile(top + "/realdir/m.txt"), "two");
+
+    host.savePaths = {top + "/jump/../saved"};
+    EXPECT_TRUE(controller.saveDocumentAs(document));
+    EXPECT_EQ(document.fileURL(), std::optional(top + "/realdir/saved.txt"));
+    EXPECT_EQ(readFile(top + "/realdir/saved.txt"), "two");
+    EXPECT_EQ(RecentDocuments::paths().front(), top + "/realdir/saved.txt");
+
+    TextDocument& outline = open("jump/../outline.txt", "outline");
+    EXPECT_FALSE(outline.fileURL());
+    EXPECT_EQ(RecentDocuments::paths().front(), top + "/realdir/outline.txt");
+    EXPECT_EQ(readFile(path("m.txt")), "by the names");
 }
 
 // Memory running out while a file is read is told in a sentence of ours, never in the library's words.
