@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "RandomSession.h"
+#include "support/WindowManager.h"
 
 using namespace velquine;
 using namespace velquine::test;
+using velquine::testing::xdotool;
 
 // The ten-node default seed met a fault since mended: scroll bars that came back cut a new root off.
 TEST(RandomSession, TenNodes) { runSession(10, 48, 120); }
@@ -46,7 +48,7 @@ TEST(RandomSession, TenNodesABarThatComesBringsNotTheOther) { runSession(10, 850
 TEST(RandomSession, TenNodesAZoomCentresAMapOnACanvasShorterThanTheView) { runSession(10, 85092, 19); }
 
 // Seeds kept as they came, tuned to nothing. tests/CMakeLists.txt runs them apart from the rest, in shards.
-class KeptSeeds : public testing::TestWithParam<std::pair<int, int>> {};
+class KeptSeeds : public ::testing::TestWithParam<std::pair<int, int>> {};
 TEST_P(KeptSeeds, RandomSession)
 {
     const auto [nodeCount, seed] = GetParam();
@@ -61,23 +63,23 @@ std::vector<std::pair<int, int>> keptSeeds()
     }
     return seeds;
 }
-INSTANTIATE_TEST_SUITE_P(TenAndThreeHundredNodes, KeptSeeds, testing::ValuesIn(keptSeeds()),
-                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+INSTANTIATE_TEST_SUITE_P(TenAndThreeHundredNodes, KeptSeeds, ::testing::ValuesIn(keptSeeds()),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "Nodes_Seed" + std::to_string(info.param.second);
                          });
 
 // Sessions that also resize the window now and then, at once or as a drag of its corner does it, on seeds kept as
 // they came.
-class KeptSeedsWithResizes : public testing::TestWithParam<std::pair<int, int>> {};
+class KeptSeedsWithResizes : public ::testing::TestWithParam<std::pair<int, int>> {};
 TEST_P(KeptSeedsWithResizes, RandomSession)
 {
     const auto [nodeCount, seed] = GetParam();
     runSession(nodeCount, std::uint64_t(seed), 50, true);
 }
 INSTANTIATE_TEST_SUITE_P(TenAndThreeHundredNodes, KeptSeedsWithResizes,
-                         testing::Values(std::pair(10, 93001), std::pair(10, 93002), std::pair(10, 93003),
+                         ::testing::Values(std::pair(10, 93001), std::pair(10, 93002), std::pair(10, 93003),
                                          std::pair(300, 94001), std::pair(300, 94002), std::pair(300, 94003)),
-                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "Nodes_Seed" + std::to_string(info.param.second);
                          });
 
@@ -157,11 +159,17 @@ TEST(CanvasOnScreen, ANewChildOfANodeWithManyChildrenLeavesTheScreenAsAFreshPain
     QApplication::setCursorFlashTime(1000);
 }
 
-// The window of a map of 50,000 nodes made larger by a drag of its corner, then zoomed in twice: after each, every
-// node, title and line in view stands where the map has it, and the screen is a fresh paint.
+// The window of a map of 50,000 nodes made larger by the window manager (as a drag of its frame asks it), then again
+// in steps as a drag of its corner does it, then zoomed in twice: after each, every node, title and line in view
+// stands where the map has it, and the screen is a fresh paint. After each enlargement the nodes in the area the
+// view gained are on the screen, as its pixels show them: a fresh paint that drew too little would agree with a
+// screen left so.
 TEST(CanvasOnScreen, AWindowOfALargeMapMadeLargerShowsTheMapInItsNewArea)
 {
+    velquine::testing::WindowManager manager;
+    ASSERT_TRUE(manager.running()) << manager.failure();
     test::OpenedMapWindow map(50000);
+    map.window->move(0, 0);
     map.window->resize(1000, 700);
     const auto showsTheMap = [&map](const QString& name) {
         ASSERT_TRUE(test::waitForRest(map.window.get(), map.canvas(), map.scrollView()));
@@ -169,22 +177,34 @@ TEST(CanvasOnScreen, AWindowOfALargeMapMadeLargerShowsTheMapInItsNewArea)
         EXPECT_TRUE(test::screenShowsFreshPaint(map.scrollView(), map.canvas(), QStringLiteral("large-map-") + name, problem))
             << name.toStdString() << ": " << problem;
     };
+    const auto showsTheNodesGained = [&map](const Rect& before, const QString& name) {
+        const Rect grown = map.visible();
+        ASSERT_GT(grown.width() * grown.height(), before.width() * before.height() * 1.5);
+        int checked = 0;
+        const std::string missing = test::nodesNotOnScreen(map.scrollView(), map.canvas(), map.document->project(),
+                                                           grown, before, QStringLiteral("large-map-") + name, &checked);
+        EXPECT_TRUE(missing.empty()) << name.toStdString() << ": " << missing;
+        EXPECT_GE(checked, 2) << name.toStdString() << ": too few nodes wholly in the area gained, beside "
+                               << test::describeRect(before) << " in " << test::describeRect(grown);
+    };
     showsTheMap(QStringLiteral("small"));
-    const Rect before = map.visible();
+
+    Rect before = map.visible();
+    xdotool({QStringLiteral("windowsize"), QString::number(map.window->winId()), QStringLiteral("1400"),
+             QStringLiteral("950")});
+    ASSERT_TRUE(QTest::qWaitFor([&map] { return map.window->size() == QSize(1400, 950); }, waitPatience))
+        << "the window manager made the window " << map.window->width() << "x" << map.window->height();
+    showsTheMap(QStringLiteral("larger-by-the-window-manager"));
+    showsTheNodesGained(before, QStringLiteral("larger-by-the-window-manager"));
+
+    before = map.visible();
     const QSize from = map.window->size(), to(1800, 1150);
     for (int step = 1; step <= 20; ++step) {
         map.window->resize(from + (to - from) * step / 20);
         QApplication::processEvents();
     }
     showsTheMap(QStringLiteral("larger"));
-    // The area the window gained holds part of the map.
-    const Rect grown = map.visible();
-    ASSERT_GT(grown.width(), before.width() + 400);
-    const Rect gained(before.maxX(), grown.minY(), grown.maxX() - before.maxX(), grown.height());
-    const auto& nodes = map.document->project().graph.nodeBin();
-    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&gained](const auto& entry) {
-        return test::frameOfNode(entry.second).intersects(gained);
-    })) << "no node in " << test::describeRect(gained);
+    showsTheNodesGained(before, QStringLiteral("larger"));
     for (int zoom = 1; zoom <= 2; ++zoom) {
         map.triggerMenuItem(QStringLiteral("Zoom &In"));
         showsTheMap(QStringLiteral("zoomed-in-%1").arg(zoom));

@@ -14,9 +14,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "OpenedMapWindow.h"
 #include "canvas/CanvasSync.h"
@@ -181,6 +184,75 @@ inline bool screenShowsFreshPaint(ScrollView* scroll, GraphView* canvas, const Q
         + base.toStdString() + "-*.png), which a whole repaint of the canvas "
         + (mended ? "mends: a partial repaint left them" : "does not mend");
     return false;
+}
+
+// Whether two colours agree within a tolerance in every channel.
+inline bool nearColour(QRgb a, const QColor& b, int tolerance)
+{
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance
+        && std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+// What the X server shows of the nodes whose frames lie wholly in the area (document points) and in view, and apart
+// from the rectangle left out, read from the screen's pixels and the map alone: inside a node's frame mostly its
+// fill colour, with its title drawn over it, and round it the canvas's background. Nothing here comes from the
+// canvas's paint, so a paint that leaves part of the view undrawn, in a fresh paint as on the screen, is seen.
+// Describes the nodes not shown (the screen saved as <name>-nodes.png in the artefacts folder), empty when every one
+// is; *checked counts the nodes looked at.
+inline std::string nodesNotOnScreen(ScrollView* scroll, GraphView* canvas, const VQProject& project, const Rect& area,
+                                    const Rect& leftOut, const QString& name, int* checked)
+{
+    const QImage screen = screenPixels(scroll);
+    const QRect viewport = scroll->viewport()->geometry();
+    const QColor background = project.projectStyle.current.backgroundColor.toQColor();
+    constexpr int tolerance = 12;
+    std::vector<QRect> frames; // every node's, in the scroll view's pixels
+    std::vector<std::pair<const Node*, QRect>> looked;
+    for (const auto& [uid, node] : project.graph.nodeBin()) {
+        const QRectF inCanvas = canvas->widgetRectFromLayer(frameOfNode(node));
+        const QRect frame = QRectF(canvas->mapTo(scroll, inCanvas.topLeft()), inCanvas.size()).toAlignedRect();
+        frames.push_back(frame);
+        if (area.contains(frameOfNode(node)) && !leftOut.intersects(frameOfNode(node))
+            && viewport.adjusted(4, 4, -4, -4).contains(frame))
+            looked.emplace_back(&node, frame);
+    }
+    *checked = int(looked.size());
+    std::ostringstream problem;
+    int missing = 0;
+    for (const auto& [node, frame] : looked) {
+        // Inside, clear of the border: the fill, and the title's pixels, which are not.
+        const QRect inside = frame.adjusted(5, 5, -5, -5);
+        const QColor fill = node->style.fillColor.toQColor();
+        int filled = 0, other = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                ++(nearColour(screen.pixel(x, y), fill, tolerance) ? filled : other);
+        // A ring a few pixels round the frame, where no node stands: the background, but for the lines leaving it.
+        int around = 0, ofBackground = 0;
+        const QRect ring = frame.adjusted(-4, -4, 4, 4);
+        for (int y = ring.top(); y <= ring.bottom(); ++y)
+            for (int x = ring.left(); x <= ring.right(); ++x) {
+                const QPoint point(x, y);
+                if (frame.adjusted(-2, -2, 2, 2).contains(point)
+                    || std::any_of(frames.begin(), frames.end(), [&](const QRect& f) { return f.contains(point); }))
+                    continue;
+                ++around;
+                ofBackground += nearColour(screen.pixel(point), background, tolerance);
+            }
+        const int pixels = std::max(1, filled + other);
+        if (filled * 10 >= pixels * 4 && other > 0 && ofBackground * 10 >= around * 6)
+            continue;
+        if (missing++ < 3)
+            problem << "\"" << node->title.str() << "\" at " << describeRect(frameOfNode(*node)) << " shows "
+                    << filled * 100 / pixels << " % of its fill, " << other << " pixels over it and "
+                    << ofBackground * 100 / std::max(1, around) << " % background round it; ";
+    }
+    if (missing == 0)
+        return {};
+    QDir().mkpath(QStringLiteral(VELQUINE_ARTEFACTS_DIR));
+    screen.save(QStringLiteral(VELQUINE_ARTEFACTS_DIR "/") + name + QStringLiteral("-nodes.png"));
+    return std::to_string(missing) + " of " + std::to_string(looked.size()) + " nodes are not on the screen: "
+        + problem.str();
 }
 
 } // namespace velquine::test
