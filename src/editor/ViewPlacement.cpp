@@ -532,7 +532,10 @@ void ViewPlacement::visibleAreaResized(const Rect& before, bool keepOrigin)
     if (!scrollView_)
         return;
     ZoomedView kept = zoomedView(before);
-    if (kept.selected && !ScrollView::holds(before, *kept.selected, scrollView_->magnification()))
+    // A selected node the view showed is held again: one it held whole, and one it showed as much of as it could
+    // (wider or taller than the view, say, as its title is typed in a narrow window), which a view grown to hold it
+    // shows whole. One the user scrolled out of view stays out.
+    if (kept.selected && !before.intersects(*kept.selected))
         kept.selected.reset();
     // Kept in place, the canvas reaches the part uncovered instead of being centred (showView).
     const Rect now = scrollView_->targetVisibleRect();

@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(TenAndThreeHundredNodes, KeptSeedsWithResizes,
                              return std::to_string(info.param.first) + "Nodes_Seed" + std::to_string(info.param.second);
                          });
 
+// A new child's title typed long in a narrow window, wider than the view, which shows what it can of it; the window
+// then made larger at once: the view, now wide enough, shows the node whole (it stayed where it was, the node 15
+// points out of view: only a node the view held whole was kept through a resize).
+TEST(RandomSession, TenNodesWithResizesANodeWiderThanTheViewIsShownWholeOnceTheWindowHoldsIt)
+{
+    runSession(10, 73205, 136, true);
+}
+
 // On the ten-node map, a node's font made larger, the root's tree laid out vertically (and undone), the root
 // deleted with its whole tree (Up from the root selects no other node), the view zoomed in and back to 100 % over
 // the empty canvas: Ctrl+Z brings the map back, which fits, and the view shows it whole (it left the map's right
