@@ -330,7 +330,8 @@ Rect ViewPlacement::keptInView(Rect view, const ZoomedView& kept, double magnifi
         // The margin is room taken when the view moves anyway: a map it still holds keeps it where it is.
         if (kept.mapWasWhole && !ScrollView::holds(view, kept.map, magnification))
             view = movedToHold(view, broughtIn(kept.map, view.size, magnification));
-        // A selected node the view held stays in it; when the view moves for it, it takes the node's room.
+        // A selected node kept (one the view showed) is held along each axis where the view can hold it; when the
+        // view moves for it, it takes the node's room.
         if (kept.selected && !ScrollView::holds(view, *kept.selected, magnification)) {
             Rect room = broughtIn(*kept.selected, view.size, magnification);
             // A map kept whole stays so: the node's room reaches beyond the map no further than the view can spare.

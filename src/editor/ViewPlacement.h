@@ -97,10 +97,12 @@ public:
     // canvasReframed: the canvas has just taken a new rectangle and the scroll bars it brought or took away are
     // answered; otherwise the window or its panes resized the view.
     void scrollViewBoundsChanged(bool canvasReframed = false);
-    // After the visible area shrank or grew at one magnification: a selected node the view held before and a map
-    // it showed whole are held again, the view moving as little as needed. With keepOrigin (scroll bars that the
-    // canvas's own new size brought or took away) the view first keeps its place, where a canvas shorter than the
-    // grown area would otherwise be centred in it, moving what the view showed.
+    // After the visible area shrank or grew at one magnification, the view moving as little as needed: a map it
+    // showed whole is held whole while it fits, and a single selected node it showed, whole or in part, is held
+    // whole along each axis where the view can hold it (one wider than a narrow view, shown in part, comes whole
+    // once the view grows to hold it); one the user scrolled wholly out of view stays out. With keepOrigin (scroll
+    // bars that the canvas's own new size brought or took away) the view first keeps its place, where a canvas
+    // shorter than the grown area would otherwise be centred in it, moving what the view showed.
     void visibleAreaResized(const Rect& before, bool keepOrigin = false);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "kit/LayerHostWidget.h"
 #include "platform/QtGeometry.h"
@@ -77,8 +79,8 @@ ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(false);
     // A document smaller than the visible area stands in its middle along that axis.
     setAlignment(Qt::AlignCenter);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ScrollView::boundsChanged);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ScrollView::boundsChanged);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ScrollView::visiblePartMoved);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ScrollView::visiblePartMoved);
 }
 
 ScrollView::~ScrollView() = default;
@@ -100,8 +102,10 @@ void ScrollView::setDocumentView(QWidget* view)
 {
     if (view && !qobject_cast<LayerHostWidget*>(view))
         plainDocumentSize_ = {double(view->width()), double(view->height())};
-    setWidget(view);
-    layOutDocument();
+    settle([this, view] {
+        setWidget(view);
+        layOutDocument();
+    });
 }
 
 Size ScrollView::documentSize() const
@@ -145,7 +149,25 @@ void ScrollView::layOutDocument()
         return;
     const Size size = documentSize();
     view->resize(int(std::lround(size.width * magnification_)), int(std::lround(size.height * magnification_)));
-    emit boundsChanged();
+    visiblePartMoved();
+}
+
+void ScrollView::settle(const std::function<void()>& change)
+{
+    ++settling_;
+    const auto told = qScopeGuard([this] {
+        if (--settling_ == 0 && std::exchange(movedWhileSettling_, false))
+            emit boundsChanged();
+    });
+    change();
+}
+
+void ScrollView::visiblePartMoved()
+{
+    if (settling_ > 0)
+        movedWhileSettling_ = true;
+    else
+        emit boundsChanged();
 }
 
 void ScrollView::setMagnification(double magnification)
@@ -163,12 +185,13 @@ void ScrollView::setMagnification(double magnification, Point centeredAt)
         return;
     const QPointF onScreen = viewportPointFromDocument(centeredAt);
     magnification_ = magnification;
-    layOutDocument();
-    const Point origin = documentBoundsOrigin();
-    horizontalScrollBar()->setValue(int(std::lround((centeredAt.x - origin.x) * magnification_ - onScreen.x())));
-    verticalScrollBar()->setValue(int(std::lround((centeredAt.y - origin.y) * magnification_ - onScreen.y())));
+    settle([&] {
+        layOutDocument();
+        const Point origin = documentBoundsOrigin();
+        horizontalScrollBar()->setValue(int(std::lround((centeredAt.x - origin.x) * magnification_ - onScreen.x())));
+        verticalScrollBar()->setValue(int(std::lround((centeredAt.y - origin.y) * magnification_ - onScreen.y())));
+    });
     emit magnificationChanged(magnification_);
-    emit boundsChanged();
 }
 
 void ScrollView::setMagnificationRange(double minimum, double maximum)
@@ -231,8 +254,11 @@ Size ScrollView::visibleSizeFor(Size documentSize) const
 void ScrollView::scrollToPoint(Point p)
 {
     const Point origin = documentBoundsOrigin();
-    horizontalScrollBar()->setValue(int(std::lround((p.x - origin.x) * magnification_)));
-    verticalScrollBar()->setValue(int(std::lround((p.y - origin.y) * magnification_)));
+    // One offset and then the other: the visible part is told once both are set.
+    settle([&] {
+        horizontalScrollBar()->setValue(int(std::lround((p.x - origin.x) * magnification_)));
+        verticalScrollBar()->setValue(int(std::lround((p.y - origin.y) * magnification_)));
+    });
     if (!onScreen())
         unshownCentre_ = documentVisibleRect().center();
 }
@@ -353,15 +379,30 @@ bool ScrollView::onScreen() const
     return shown && shown->isExposed();
 }
 
+// Qt lays the scroll bars out for a new size of the document (its widget resized, watched here) or of the view
+// (resizeEvent): it sets the range of one bar, which may clamp that bar's offset, before the other's. The visible
+// part is told once both stand.
+bool ScrollView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != documentView() || event->type() != QEvent::Resize)
+        return QScrollArea::eventFilter(watched, event);
+    bool handled = false;
+    settle([&] { handled = QScrollArea::eventFilter(watched, event); });
+    return handled;
+}
+
+// Called for the scroll view's resizes and for the viewport's, as the scroll bars come and go.
 void ScrollView::resizeEvent(QResizeEvent* event)
 {
     // Until the window is on screen, the sizes its first layout brings keep the centre of what the view was
     // told to show, not its top-left corner: the first frame shows it centred.
     const std::optional<Point> centre = onScreen() ? std::nullopt : unshownCentre_;
-    QScrollArea::resizeEvent(event);
-    if (centre)
-        centerOn(*centre);
-    emit boundsChanged();
+    settle([&] {
+        QScrollArea::resizeEvent(event);
+        if (centre)
+            centerOn(*centre);
+        movedWhileSettling_ = true;
+    });
 }
 
 } // namespace velquine

@@ -9,6 +9,7 @@
 
 #include <QScrollArea>
 
+#include <functional>
 #include <optional>
 
 #include "platform/Geometry.h"
@@ -98,15 +99,24 @@ public:
     Point documentPointFromViewport(QPointF viewportPoint) const;
 
 signals:
-    // The visible part of the document changed: scrolled, magnified or resized.
+    // The visible part of the document changed: scrolled, magnified or resized. It is told once the visible part
+    // stands where the change puts it: while Qt lays the scroll bars out for a new size, which sets the range of
+    // one bar and then of the other, or while a zoom sets one offset and then the other, the scroll bars do not
+    // yet agree with the visible part's size, and a listener that scrolled then would meet a range of the old size.
     void boundsChanged();
     void magnificationChanged(double magnification);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layOutDocument();
+    // Runs the change with boundsChanged held back, and tells it once at the end if the visible part moved
+    // meanwhile (changes nest: the outermost tells).
+    void settle(const std::function<void()>& change);
+    // boundsChanged now, or at the end of the change under way.
+    void visiblePartMoved();
     // Whether its window is on screen (exposed).
     bool onScreen() const;
 
@@ -117,6 +127,8 @@ private:
     QVariantAnimation* scrollAnimation_ = nullptr;
     // The centre of the visible part as last scrolled to while the window was not on screen.
     std::optional<Point> unshownCentre_;
+    int settling_ = 0;
+    bool movedWhileSettling_ = false;
 };
 
 } // namespace velquine

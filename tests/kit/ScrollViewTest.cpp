@@ -10,7 +10,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "kit/KitTestSupport.h"
 #include "kit/LayerHostWidget.h"
@@ -148,6 +151,59 @@ TEST(ScrollViewTest, TheVisibleSizeForADocumentIsTheSizeItGetsAndASmallerOneStan
             }
         }
     }
+}
+
+// Whenever the visible part is told it changed, it stands where the change puts it, and the scroll bars agree with
+// it: their ranges are those of the view's size and the document's. A view made wider and shorter in one resize,
+// scrolled to its right end, has its horizontal offset clamped while Qt still gives the vertical bar the range of
+// the old size: a listener that scrolled to the document's bottom then, as the editor keeps what it showed, stopped
+// short of it. A zoom sets one offset and then the other, and its new size came with the old offsets.
+TEST(ScrollViewTest, TheVisiblePartIsToldOnceItStandsAndTheScrollBarsAgreeWithIt)
+{
+    Window w;
+    std::vector<std::string> disagreements;
+    std::vector<Rect> told;
+    bool toBottom = false;
+    QSize viewBefore = w.scrollView.viewport()->size();
+    QObject::connect(&w.scrollView, &ScrollView::boundsChanged, [&] {
+        const QSize view = w.scrollView.viewport()->size(), document = w.host->size();
+        const int across = w.scrollView.horizontalScrollBar()->maximum(), down = w.scrollView.verticalScrollBar()->maximum();
+        if (across != std::max(0, document.width() - view.width()) || down != std::max(0, document.height() - view.height()))
+            disagreements.push_back(std::to_string(across) + ", " + std::to_string(down) + " for a view of "
+                                    + std::to_string(view.width()) + " x " + std::to_string(view.height()));
+        told.push_back(w.scrollView.documentVisibleRect());
+        // As the editor does, once for a view of a new size.
+        if (toBottom && std::exchange(viewBefore, view) != view)
+            w.scrollView.scrollRectToVisible({w.scrollView.documentVisibleRect().maxX() - 1, 1499, 1, 1});
+    });
+    w.scrollView.scrollToPoint({2000, 0});
+    ASSERT_EQ(w.scrollView.documentVisibleRect().maxX(), 2000);
+    toBottom = true;
+    w.scrollView.resize(700, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.scrollView.size() == QSize(700, 200); }, waitPatience));
+    toBottom = false;
+    EXPECT_EQ(w.scrollView.documentVisibleRect().maxY(), 1500);
+    EXPECT_EQ(w.scrollView.documentVisibleRect().maxX(), 2000);
+    EXPECT_TRUE(disagreements.empty()) << disagreements.front();
+
+    told.clear();
+    w.scrollView.scrollToPoint({300, 400});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().origin, (Point{300, 400}));
+    for (const double magnification : {0.5, 2.0}) {
+        told.clear();
+        w.scrollView.setMagnification(magnification, {1200, 1000});
+        ASSERT_FALSE(told.empty());
+        const Rect now = w.scrollView.documentVisibleRect();
+        for (const Rect& r : told)
+            EXPECT_TRUE(r == now) << "told " << r.minX() << ", " << r.minY() << " for " << now.minX() << ", "
+                                  << now.minY() << " at " << magnification;
+    }
+    disagreements.clear();
+    w.host->setFrameSize({900, 700});
+    w.scrollView.documentSizeChanged();
+    w.scrollView.settleScrollBars();
+    EXPECT_TRUE(disagreements.empty()) << disagreements.front();
 }
 
 TEST(ScrollViewTest, TheHostPaintsItsLayersMagnifiedAndRepaintsWhatMoved)

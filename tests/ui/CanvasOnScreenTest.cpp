@@ -91,6 +91,15 @@ TEST(RandomSession, TenNodesWithResizesANodeWiderThanTheViewIsShownWholeOnceTheW
     runSession(10, 73205, 136, true);
 }
 
+// At 25 %, the window of a map shown whole made wider and shorter in one step, the view at the canvas's right end:
+// the view moved down to keep the map whole, and stopped where the old height's scroll range ended, the map's
+// bottom cut (Qt had clamped the horizontal offset to the new width and told it before it gave the vertical bar
+// the new height's range).
+TEST(RandomSession, TenNodesWithResizesAWindowMadeWiderAndShorterKeepsAWholeMapWhole)
+{
+    runSession(10, 91006, 152, true);
+}
+
 // On the ten-node map, a node's font made larger, the root's tree laid out vertically (and undone), the root
 // deleted with its whole tree (Up from the root selects no other node), the view zoomed in and back to 100 % over
 // the empty canvas: Ctrl+Z brings the map back, which fits, and the view shows it whole (it left the map's right
