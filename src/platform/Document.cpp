@@ -99,6 +99,16 @@ bool Document::revertToContentsOfURL(const std::string&, const std::string&, std
     return false;
 }
 
+std::string documentPath(const std::string& given)
+{
+    return absolutePath(given);
+}
+
+void Document::setFileURL(const std::optional<std::string>& url)
+{
+    fileURL_ = url ? std::optional(documentPath(*url)) : std::nullopt;
+}
+
 bool Document::canWriteType(const std::string& typeName) const
 {
     return !typeName.empty() && typeName == defaultSaveType();
@@ -117,9 +127,11 @@ bool Document::saveToURL(const std::string& url, const std::string& typeName, Sa
     return save->written;
 }
 
-std::unique_ptr<PendingSave> Document::beginSave(const std::string& url, const std::string& typeName,
+std::unique_ptr<PendingSave> Document::beginSave(const std::string& given, const std::string& typeName,
                                                  SaveOperation operation, std::optional<std::string>* error)
 {
+    // Written, probed and compared with the document's own file by the path the document would keep of it.
+    const std::string url = documentPath(given);
     if (readFailed() && operation != SaveOperation::saveAs && fileURL_ == url) {
         if (error)
             *error = "The document could not be read, so it is not saved over its file.";
@@ -171,7 +183,7 @@ void Document::endSave(PendingSave& save)
         ownFileSaveFailed_ = !save.written;
     if (!save.written)
         return;
-    fileURL_ = save.url;
+    setFileURL(save.url);
     fileType_ = save.typeName;
     if (save.fileState)
         fileState_ = save.fileState;

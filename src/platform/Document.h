@@ -59,6 +59,11 @@ public:
 
 struct PendingSave;
 
+// The path a document keeps of the file named: the path from the root by which the kernel reaches it (relative
+// paths, links of its folders and ".." resolved, the last name kept as given: absolutePath). Its saves write it,
+// and Open Recent and the window's frame keep it as the document has it.
+std::string documentPath(const std::string& given);
+
 class Document {
 public:
     Document();
@@ -68,7 +73,9 @@ public:
 
     // The file the document is stored in; nothing for a document never saved.
     const std::optional<std::string>& fileURL() const { return fileURL_; }
-    void setFileURL(std::optional<std::string> url) { fileURL_ = std::move(url); }
+    // Every path the document is given passes here, and is kept as documentPath makes it: an open (from the
+    // panel, Open Recent, the command line), a Save As (endSave), a map recovered from an earlier run.
+    void setFileURL(const std::optional<std::string>& url);
 
     // The type identifier of the document's content.
     const std::string& fileType() const { return fileType_; }
@@ -146,10 +153,10 @@ public:
     virtual std::string defaultSaveType() const { return fileType_; }
     virtual std::string defaultSaveExtension() const { return {}; }
 
-    // Saves through a write of what is committed. On success save and saveAs make url and typeName the
-    // document's own, note the file's state and count no change but those made since the save began;
-    // autosaveInPlace does the same for the document's own file. A failure changes nothing and leaves the
-    // reason in error.
+    // Saves through a write of what is committed, into url as documentPath makes it. On success save and saveAs
+    // make that path and typeName the document's own, note the file's state and count no change but those made
+    // since the save began; autosaveInPlace does the same for the document's own file. A failure changes nothing
+    // and leaves the reason in error.
     bool saveToURL(const std::string& url, const std::string& typeName, SaveOperation operation,
                    std::optional<std::string>* error);
     // saveToURL in three steps, so that the write can run on a worker while the document goes on changing:

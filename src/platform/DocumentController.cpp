@@ -128,12 +128,10 @@ std::shared_ptr<Document> DocumentController::newDocument()
     return document;
 }
 
-std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(const std::string& given, bool* cancelled)
+// Every open passes here (the panel, Open Recent, the command line). The document makes its own path of the one
+// given (Document::setFileURL), which its saves, Open Recent and its window's frame take from it.
+std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(const std::string& path, bool* cancelled)
 {
-    // The path the kernel reads (relative paths, links of its folder and ".." resolved): the document keeps it, and
-    // its saves, Open Recent and its window's frame take it from the document. The recent list and the frames keep
-    // paths as they are given.
-    const std::string path = absolutePath(given);
     if (std::shared_ptr<Document> open = documentForURL(path)) {
         host_.bringDocumentForward(*open);
         return open;
@@ -182,7 +180,8 @@ std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(cons
         return fail(UserReason::of(error, UserReason::tooLargeToOpen));
     }
     document->noteFileState();
-    RecentDocuments::note(path);
+    // A file read into an untitled map (an outline) is noted by the path a document would keep of it.
+    RecentDocuments::note(document->fileURL() ? *document->fileURL() : documentPath(path));
     {
         // Its window is made on the main thread.
         LongWork::Busy busy(openingText(name));
@@ -264,8 +263,6 @@ bool DocumentController::saveDocumentAs(Document& document)
     const std::string extension = document.defaultSaveExtension();
     if (!extension.empty() && !endsWithExtension(*path, extension))
         *path += "." + extension;
-    // The path the kernel writes, which the document keeps from now on.
-    *path = absolutePath(*path);
     const std::shared_ptr<Document> held = hold(document);
     std::optional<std::string> error;
     const bool written = writes_.save(document, *path, document.defaultSaveType(), SaveOperation::saveAs,

@@ -18,7 +18,8 @@ public:
 
     // The paths of files that are still there, newest first; the stored list loses the others.
     static std::vector<std::string> paths();
-    // Puts the file first (as an absolute path), once, and keeps the newest maximumCount.
+    // Puts the path first, once, and keeps the newest maximumCount. It is kept as given: a document's own path
+    // (documentPath), which names a file as every other entry for it does.
     static void note(const std::string& path);
     static void clear();
 

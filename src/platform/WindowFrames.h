@@ -18,7 +18,8 @@ public:
 
     // The frame last noted for the file, if any.
     static std::optional<std::string> frame(const std::string& path);
-    // Keeps the frame for the file (as an absolute path), first, and the newest maximumCount.
+    // Keeps the frame for the file, first, and the newest maximumCount. The path is kept as given: a document's own
+    // path (documentPath), by which it opens again.
     static void note(const std::string& path, const std::string& frame);
 };
 

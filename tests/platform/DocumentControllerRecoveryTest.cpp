@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+
+#include "base/FilePaths.h"
 
 using namespace velquine;
 using namespace velquine::test;
@@ -38,6 +42,47 @@ std::vector<std::string> textsShown(const DocumentController& controller)
 }
 
 } // namespace
+
+// A copy kept from an earlier run that names its map's file by another path to it, jump/../m.txt where jump ->
+// realdir/deep (as one written by hand, or by an older program, may): the map recovered keeps the path the kernel
+// reaches the file by, realdir/m.txt, and saves into it, never into the m.txt beside jump.
+TEST_F(ControllerTest, ARecoveredMapKeepsThePathTheKernelReachesItsFileBy)
+{
+    const std::string top = canonicalPath(dir.path().toStdString());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(top + "/realdir/deep")));
+    std::filesystem::create_symlink("realdir/deep", top + "/jump");
+    write("realdir/m.txt", "one");
+    write("m.txt", "by the names");
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    {
+        EarlierProgram earlier(folder, std::chrono::milliseconds(30));
+        static_cast<TextDocument&>(*earlier.controller->openDocumentWithContentsOfURL(top + "/realdir/m.txt"))
+            .type("mine");
+        ASSERT_TRUE(waitUntil([&] { return copiedTexts(folder) == std::vector<std::string>{"mine"}; }));
+    } // killed: the copy stays
+    int described = 0;
+    for (const std::string& name : filesIn(folder)) {
+        QFile description(folder + u'/' + QString::fromStdString(name));
+        if (!name.ends_with(".json") || !description.open(QIODevice::ReadWrite))
+            continue;
+        QJsonObject object = QJsonDocument::fromJson(description.readAll()).object();
+        ASSERT_EQ(object.value(QStringLiteral("file")).toString().toStdString(), top + "/realdir/m.txt");
+        object[QStringLiteral("file")] = QString::fromStdString(top + "/jump/../m.txt");
+        description.resize(0);
+        description.write(QJsonDocument(object).toJson());
+        ++described;
+    }
+    ASSERT_EQ(described, 1);
+
+    controller.setRecoveryFolder(folder.toStdString());
+    ASSERT_EQ(controller.reopenRecoveredDocuments(), 1);
+    Document& kept = *controller.documents().front();
+    EXPECT_EQ(kept.fileURL(), std::optional(top + "/realdir/m.txt"));
+    EXPECT_TRUE(controller.saveDocument(kept));
+    EXPECT_EQ(readFile(top + "/realdir/m.txt"), "mine");
+    EXPECT_EQ(readFile(path("m.txt")), "by the names");
+    EXPECT_EQ(RecentDocuments::paths().front(), top + "/realdir/m.txt");
+}
 
 // A program killed with unsaved changes: the next one shows them again, named as before, and lets them go once
 // they are saved or the user does not want them.

@@ -110,7 +110,7 @@ TEST_F(ControllerTest, OpeningTwiceBringsTheWindowForwardAndFailuresAreShownWith
 // In a folder holding jump -> realdir/deep, the path jump/../m.txt is realdir/m.txt to the kernel, while m.txt
 // beside jump is another file. The document opened by it keeps realdir/m.txt, which its saves write and the recent
 // list names; Save As by such a path gives the document the file written; a file read into an untitled document
-// is noted by the same rule.
+// is noted by the same rule. So do the paths of the command line, relative ones too, and of Open Recent.
 TEST_F(ControllerTest, ADocumentKeepsThePathTheKernelReachesItsFileBy)
 {
     const std::string top = canonicalPath(dir.path().toStdString());
@@ -137,6 +137,56 @@ TEST_F(ControllerTest, ADocumentKeepsThePathTheKernelReachesItsFileBy)
     EXPECT_FALSE(outline.fileURL());
     EXPECT_EQ(RecentDocuments::paths().front(), top + "/realdir/outline.txt");
     EXPECT_EQ(readFile(path("m.txt")), "by the names");
+
+    // The command line: a path relative to the folder the program was started in, here jump.
+    write("realdir/given.txt", "given");
+    write("realdir/typed.txt", "typed");
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(top + "/jump")));
+    controller.openDocuments({"../given.txt", top + "/jump/../typed.txt"});
+    ASSERT_TRUE(QDir::setCurrent(started));
+    ASSERT_EQ(controller.documents().size(), 4u);
+    EXPECT_EQ(controller.documents()[2]->fileURL(), std::optional(top + "/realdir/given.txt"));
+    EXPECT_EQ(controller.documents()[3]->fileURL(), std::optional(top + "/realdir/typed.txt"));
+    // Open Recent: m.txt, no longer open since its Save As, opens by the path the list names, which it keeps.
+    const std::vector<std::string> recent = RecentDocuments::paths();
+    EXPECT_EQ(recent, (std::vector<std::string>{top + "/realdir/typed.txt", top + "/realdir/given.txt",
+                                                top + "/realdir/outline.txt", top + "/realdir/saved.txt",
+                                                top + "/realdir/m.txt"}));
+    const std::shared_ptr<Document> reopened = controller.openDocumentWithContentsOfURL(recent.back());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->fileURL(), std::optional(top + "/realdir/m.txt"));
+    EXPECT_EQ(controller.documents().size(), 5u);
+}
+
+// The document itself, with no controller: the path it is given, relative or through a link and "..", and the
+// path it is saved by are kept as the kernel reaches the file; a save by another name of its own file is a write
+// into its own file (the probe and the retries of a failed save count on that).
+TEST_F(ControllerTest, ADocumentMakesItsOwnPathOfEveryPathItIsGivenOrSavedBy)
+{
+    const std::string top = canonicalPath(dir.path().toStdString());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(top + "/realdir/deep")));
+    std::filesystem::create_symlink("realdir/deep", top + "/jump");
+    TextDocument document;
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(top + "/jump")));
+    document.setFileURL("../given.txt");
+    ASSERT_TRUE(QDir::setCurrent(started));
+    EXPECT_EQ(document.fileURL(), std::optional(top + "/realdir/given.txt"));
+    document.setFileURL(std::nullopt);
+    EXPECT_FALSE(document.fileURL());
+
+    document.text = "one";
+    std::optional<std::string> error;
+    EXPECT_TRUE(document.saveToURL(top + "/jump/../m.txt", "text", SaveOperation::saveAs, &error));
+    EXPECT_EQ(document.fileURL(), std::optional(top + "/realdir/m.txt"));
+    EXPECT_EQ(readFile(top + "/realdir/m.txt"), "one");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(top + "/m.txt")));
+    EXPECT_TRUE(document.ownFile->triesSoFar().empty());
+    document.text = "two";
+    EXPECT_TRUE(document.saveToURL(top + "/jump/../m.txt", "text", SaveOperation::save, &error));
+    EXPECT_EQ(document.ownFile->triesSoFar().size(), 1u);
+    EXPECT_EQ(readFile(top + "/realdir/m.txt"), "two");
 }
 
 // Memory running out while a file is read is told in a sentence of ours, never in the library's words.
