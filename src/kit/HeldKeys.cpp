@@ -452,17 +452,15 @@ void HeldKeys::askForKeyboard()
         return;
     // The main thread made the window and has not read the input since: the X server tells where the keyboard is
     // now. With another window of ours than the one left, the user turned to it (a click or Alt+Tab the program
-    // has not read yet); with another program's, the keys held wait for the window made until the user comes back.
-    if (const std::optional<std::uint32_t> holder = XServer::keyboardWindow(); holder && *holder != 0) {
-        QWidget* window = windowWithId(*holder);
-        if (!window)
-            return;
-        if (QWidget* turned = turnedToActive(window, active_)) {
-            turnClick_.reset();
-            change(Change::turn, turned);
-            return;
-        }
-    }
+    // has not read yet). With none of ours (another program's, the window manager's own at a start), the window
+    // made asks as any window does, and the window manager decides.
+    if (const std::optional<std::uint32_t> holder = XServer::keyboardWindow(); holder && *holder != 0)
+        if (QWidget* window = windowWithId(*holder))
+            if (QWidget* turned = turnedToActive(window, active_)) {
+                turnClick_.reset();
+                change(Change::turn, turned);
+                return;
+            }
     asked_ = made_;
     made_->raise();
     made_->activateWindow();
