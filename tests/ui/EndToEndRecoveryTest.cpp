@@ -499,6 +499,10 @@ TEST(EndToEnd, TwentyKilledMapsAllComeBackOverTwoStarts)
     app.stop();
 }
 
+// A folder that can be read and entered, not written.
+constexpr QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
 // The folder of a map can only be read while the map is edited: the automatic save fails, is told once in the
 // window and is tried again by itself. Once the folder can be written again, a try saves the map without a key
 // pressed, the "*" goes from the title and the report from the window.
@@ -514,8 +518,6 @@ TEST(EndToEnd, AFailedSaveIsTriedAgainByItselfOnceTheFolderCanBeWritten)
     app.start({map});
     const QString window = app.waitForWindow(QStringLiteral("Map.radovudo"));
     ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
-    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
     typeRootNode(window, QStringLiteral("Kept"));
     const QString report =
@@ -554,8 +556,6 @@ TEST(EndToEnd, AQuitWhileTheFolderRefusesSavesKeepsTheChangesForTheNextStart)
     app.start({map});
     const QString window = app.waitForWindow(QStringLiteral("Map.radovudo"));
     ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
-    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
     typeRootNode(window, QStringLiteral("Kept"));
     RunningApp::keys(window, {QStringLiteral("ctrl+q")});
