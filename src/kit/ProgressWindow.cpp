@@ -33,7 +33,9 @@ protected:
     {
         if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
             return false;
-        if (!cancel_ || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+        // A closed window lives on until the toolkit deletes it, which may be long after (the progress of an open
+        // started with the program was seen kept for the whole session): its Cancel takes Escape only while shown.
+        if (!cancel_ || !cancel_->isVisible() || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
             return false;
         event->accept();
         if (event->type() == QEvent::KeyPress)
