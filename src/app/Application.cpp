@@ -14,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/DocumentCommands.h"
 #include "app/DocumentWindows.h"
+#include "app/GuardedApplication.h"
 #include "app/MainMenu.h"
 #include "base/FilePaths.h"
 #include "canvas/CanvasRenderer.h"
@@ -156,7 +157,7 @@ int runApplication(int argc, char** argv)
     if (door)
         files = door->files();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     installApplicationParts();
     AppDelegate delegate;
     // Ended before the event loop runs (a quit or a signal taken up while a map named at launch opened), the

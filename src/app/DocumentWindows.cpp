@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QWindow>
@@ -18,6 +19,8 @@
 #include "kit/PlainText.h"
 #include "kit/WindowPlacement.h"
 #include "platform/LongWork.h"
+#include "platform/OutOfMemory.h"
+#include "platform/UserReason.h"
 #include "platform/WindowActivation.h"
 #include "platform/WindowFrames.h"
 
@@ -184,11 +187,14 @@ void DocumentWindows::printDocument(VQDocument& document)
     // The paper chosen in the dialog is the one the map is fitted to.
     document.printInfo = printer.pageLayout();
     bool printed = false;
-    {
+    const bool enoughMemory = OutOfMemory::guard(UserReason::noMemoryToPrint, [&] {
         const LongWork::Busy busy(QObject::tr("Printing \u201c%1\u201d\u2026").arg(name(document)).toStdString());
         printed = printOperation(document)->run(printer);
-    }
-    if (!printed)
+    });
+    // A PDF file the print could not finish is no PDF: it goes.
+    if (!enoughMemory && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
+    if (enoughMemory && !printed)
         dialogs_->showPrintError(parentFor(&document), name(document));
 }
 

@@ -1,7 +1,6 @@
 // The exports of a document: the text outlines to files and to the pasteboard, and the map drawn as an image
 // or a PDF page through the installed renderer.
 
-#include <QBuffer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -18,7 +17,9 @@
 #include "exchange/YAMLExporter.h"
 #include "platform/Log.h"
 #include "platform/PictureParts.h"
+#include "platform/OutOfMemory.h"
 #include "platform/PngWriter.h"
+#include "platform/RefusingBuffer.h"
 
 namespace velquine {
 
@@ -178,11 +179,11 @@ void writePDFPage(QIODevice& out, const QSizeF& page, const QString& title, Pict
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Velquine"));
-    QPainter painter(&writer);
-    if (!painter.isActive())
+    const bool played = playInto(writer, parts, [](QPainter& painter) {
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    });
+    if (!played)
         throw VQ_TEXT_ERROR("renderPDF(options:)", "can't get data");
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    playParts(painter, parts);
 }
 
 // 72 dots per inch: one pixel per point.
@@ -221,11 +222,12 @@ std::optional<Bytes> DocumentExport::renderPNG(const GraphRenderOptions& options
     const bool alpha = options.transparentBackground || snapshot.projectStyle.current.backgroundColor.toQColor().alpha() < 255;
     PngEncoder encoder(pixels.width(), pixels.height(), alpha, pointDotsPerMeter, pointDotsPerMeter);
     const int bandHeight = static_cast<int>(std::max<std::int64_t>(16, bandBytes / (std::int64_t(pixels.width()) * 4)));
-    renderer->renderRows(snapshot, area, pixels, options, bandHeight,
-                         [&encoder, &options](const QImage& band, int) {
+    // Memory too short for the next part ends the drawing between parts, before Qt's code runs out of it.
+    const GraphRenderOptions inParts = cutBetweenParts(options, [] { OutOfMemory::requireRoom(); });
+    renderer->renderRows(snapshot, area, pixels, inParts, bandHeight,
+                         [&encoder, &inParts](const QImage& band, int) {
                              encoder.addRows(band, 0, band.height());
-                             if (options.betweenParts)
-                                 options.betweenParts();
+                             inParts.betweenParts();
                          });
     return encoder.finish();
 }
@@ -238,8 +240,8 @@ Bytes DocumentExport::renderPDF(const GraphRenderOptions& options) const
     const double scale = std::min(1.0, maxPDFPageSide / std::max(area.width(), area.height()));
     const QSizeF page(std::max(1.0, std::floor(area.width() * scale)), std::max(1.0, std::floor(area.height() * scale)));
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    // Qt's PDF writer must not meet an exception: its file goes into a buffer that says when memory ran out.
+    RefusingBuffer buffer;
     const QString title = QString::fromStdString(opmlTitle());
     // The canvas draws the map here, in parts, recorded as pictures. Qt's PDF writer, which needs nothing of the
     // canvas and takes about as long again, plays each part into the page on a worker while the next one is drawn,
@@ -251,8 +253,8 @@ Bytes DocumentExport::renderPDF(const GraphRenderOptions& options) const
             renderer->render(painter, QRectF(QPointF(0, 0), page), snapshot, area, cutBetweenParts(options, cut));
         },
         [&](PictureQueue& parts) { writePDFPage(buffer, page, title, parts); });
-    const QByteArray& bytes = buffer.data();
-    return Bytes(bytes.begin(), bytes.end());
+    OutOfMemory::unless(!buffer.ranOut());
+    return buffer.take();
 }
 
 void DocumentExport::exportImageToPasteboard(const GraphRenderOptions& options, Pasteboard& pasteBoard) const

@@ -68,6 +68,8 @@ public:
     // The map as a one-page PDF of the render rectangle's size in points (scaled down when a side would
     // pass maxPDFPageSide), titled with the map's title. Throws as renderImage, but for the pixel limit.
     Bytes renderPDF(const GraphRenderOptions& options) const;
+    // Both drawings throw std::bad_alloc when memory runs out, or runs too short for their next part
+    // (OutOfMemory::requireRoom), having let go of what they took.
     // The rendering as PNG or PDF on the pasteboard. An image that cannot be converted to PNG throws
     // ImageExtensionError and leaves the pasteboard as it was.
     void exportImageToPasteboard(const GraphRenderOptions& options,

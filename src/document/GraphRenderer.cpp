@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/OutOfMemory.h"
+
 namespace velquine {
 
 namespace {
@@ -44,6 +46,7 @@ void GraphRenderer::paintBands(const Rect& bounds, const QSize& pixels, int band
     for (int first = 0; first < pixels.height(); first += std::max(1, bandHeight)) {
         const int rows = std::min(std::max(1, bandHeight), pixels.height() - first);
         QImage band(pixels.width(), rows, QImage::Format_ARGB32_Premultiplied);
+        OutOfMemory::unless(!band.isNull());
         band.fill(Qt::transparent);
         {
             QPainter painter(&band);

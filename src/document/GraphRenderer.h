@@ -46,7 +46,8 @@ public:
     // Paints the area `bounds` of the map into a picture of `pixels` size, band by band from the top: each band is
     // a picture (premultiplied ARGB) as wide as the whole and at most bandHeight rows high, handed to `deliver`
     // with the row it starts at. The bands together look like render() on the whole picture, without the memory
-    // of the whole. The default paints each band with a render() of its part of bounds.
+    // of the whole. The default paints each band with a render() of its part of bounds. A band there is no memory
+    // for throws OutOfMemory.
     virtual void renderRows(const VQProject& project, const Rect& bounds, const QSize& pixels,
                             const GraphRenderOptions& options, int bandHeight,
                             const std::function<void(const QImage& band, int firstRow)>& deliver) const;

@@ -76,12 +76,7 @@ bool PrintOperation::run(QPagedPaintDevice& device) const
                 LongWork::letLoopRun();
             });
         },
-        [&](PictureQueue& parts) {
-            QPainter painter;
-            opened = painter.begin(&device);
-            if (opened)
-                playParts(painter, parts);
-        });
+        [&](PictureQueue& parts) { opened = playInto(device, parts, [](QPainter&) {}); });
     return opened && painted;
 }
 

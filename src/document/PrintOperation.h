@@ -40,7 +40,8 @@ public:
     const Rect& viewBounds() const { return viewBounds_; }
 
     // Prints the one page onto the device (a QPrinter, or a QPdfWriter), after giving it the page layout.
-    // False, with nothing drawn, when no renderer is installed or the device cannot be painted on.
+    // False, with nothing drawn, when no renderer is installed or the device cannot be painted on. Memory running
+    // out, drawing or printing, is thrown (std::bad_alloc) once the device has ended.
     bool run(QPagedPaintDevice& device) const;
     // Draws the page into pageRect of the painter: the paper-sized view scaled to fit, keeping its aspect
     // ratio, centred. False when there is no renderer.

@@ -20,6 +20,7 @@
 #include "kit/HeldKeys.h"
 #include "kit/WindowAppearance.h"
 #include "platform/Log.h"
+#include "platform/OutOfMemory.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserReason.h"
 
@@ -160,10 +161,14 @@ void ExportWindowController::performExport()
     }
     // The keys typed while the export runs (held from the save panel's answer) are the map's: they go to its
     // window once it has the keyboard back, the hold ending here. A failed export drops them: its report is up.
+    // Every module's export passes through the door of long work that can run out of memory, which reports it.
     try {
-        const bool done = currentModule_->exportToFile() == ExportResult::done;
+        bool done = false;
+        const bool enoughMemory = OutOfMemory::guard(UserReason::noMemoryToExport, [&] {
+            done = currentModule_->exportToFile() == ExportResult::done;
+        });
         const std::optional<HeldKeys::Hold> keys = currentModule_->takeHeldKeys();
-        if (done) {
+        if (enoughMemory && done) {
             HeldKeys::deliverTo(parentWidget() ? parentWidget()->window() : nullptr);
             endSheet(1);
         }
@@ -178,7 +183,8 @@ void ExportWindowController::copyToPasteBoard()
     if (!currentModule_)
         return;
     try {
-        currentModule_->exportToPaseboard();
+        if (!OutOfMemory::guard(UserReason::noMemoryToExport, [this] { currentModule_->exportToPaseboard(); }))
+            return;
     } catch (const std::exception& error) {
         presentError("Clipboard Export Error", "Can not export to clipboard", error);
         return;

@@ -4,8 +4,11 @@
 
 #include <zlib.h>
 
+#include "platform/OutOfMemory.h"
+
 #include <algorithm>
 #include <array>
+#include <system_error>
 #include <thread>
 
 namespace velquine {
@@ -67,6 +70,7 @@ struct PngEncoder::Band {
     uLong adler = 1;
     std::size_t rawSize = 0;
     bool ok = false;
+    bool ranOut = false;
 };
 
 namespace {
@@ -114,7 +118,7 @@ bool feed(z_stream& stream, const std::uint8_t* data, std::size_t size, int flus
     }
 }
 
-void compressBand(const Layout& layout, bool last, Band& band)
+void compressRows(const Layout& layout, bool last, Band& band)
 {
     const QImage& picture = band.picture;
     z_stream stream{};
@@ -142,6 +146,19 @@ void compressBand(const Layout& layout, bool last, Band& band)
     deflateEnd(&stream);
     band.ok = ok;
     band.picture = QImage();  // the rows are no longer needed
+}
+
+// On a thread of its own, which must let nothing escape: memory running out leaves the band not done, and says so.
+void compressBand(const Layout& layout, bool last, Band& band) noexcept
+{
+    try {
+        compressRows(layout, last, band);
+    } catch (...) {
+        band.ok = false;
+        band.ranOut = true;
+        band.deflated = Bytes();
+        band.picture = QImage();
+    }
 }
 
 } // namespace
@@ -192,7 +209,12 @@ void PngEncoder::addRows(const QImage& picture, int firstRow, int endRow)
     Band* work = band.get();
     const Layout layout = *layout_;
     bands_.push_back(std::move(band));
-    workers_.emplace_back([layout, last, work] { compressBand(layout, last, *work); });
+    try {
+        workers_.emplace_back([layout, last, work] { compressBand(layout, last, *work); });
+    } catch (const std::system_error&) {
+        // No thread could be made (its stack is memory too): the band is compressed here.
+        compressBand(layout, last, *work);
+    }
 }
 
 std::optional<Bytes> PngEncoder::finish()
@@ -204,6 +226,7 @@ std::optional<Bytes> PngEncoder::finish()
     Bytes stream{0x78, 0x01};
     uLong adler = 1;
     for (const std::unique_ptr<Band>& band : bands_) {
+        OutOfMemory::unless(!band->ranOut);
         if (!band->ok)
             return std::nullopt;
         stream.insert(stream.end(), band->deflated.begin(), band->deflated.begin() + std::ptrdiff_t(band->used));

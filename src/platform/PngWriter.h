@@ -29,7 +29,8 @@ public:
     // Queues rows firstRow to endRow (excluded) of the picture, which is as wide as the file; the picture is
     // shared, not copied, until its rows are compressed.
     void addRows(const QImage& picture, int firstRow, int endRow);
-    // The file, once all rows were added; nothing when they were not, or when compression failed.
+    // The file, once all rows were added; nothing when they were not, or when compression failed. Throws
+    // OutOfMemory when memory ran out compressing (a band's thread, which lets nothing escape, says so).
     std::optional<std::vector<std::uint8_t>> finish();
 
     // The threads an encoder keeps busy at most.

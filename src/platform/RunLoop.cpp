@@ -1,6 +1,6 @@
 #include "platform/RunLoop.h"
 
-#include "platform/Log.h"
+#include "platform/OutOfMemory.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -60,10 +60,8 @@ void runGuarded(const std::function<void()>& fn)
 {
     try {
         fn();
-    } catch (const std::exception& e) {
-        systemLog(std::string("a deferred call failed: ") + e.what());
     } catch (...) {
-        systemLog("a deferred call failed with an unknown exception");
+        OutOfMemory::caughtEscaped("a deferred call", std::current_exception());
     }
 }
 

@@ -4,16 +4,24 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+
+#include "platform/OutOfMemory.h"
 
 namespace velquine {
 
 bool UserReason::isOutOfMemory(const std::exception& failure)
 {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&failure))
+        return system->code() == std::errc::resource_unavailable_try_again
+            || system->code() == std::errc::not_enough_memory;
     return dynamic_cast<const std::bad_alloc*>(&failure) || dynamic_cast<const std::length_error*>(&failure);
 }
 
 std::string UserReason::of(const std::exception& failure, std::string_view whenOutOfMemory)
 {
+    if (const auto* own = dynamic_cast<const OutOfMemory*>(&failure); own && own->told())
+        return own->what();
     return isOutOfMemory(failure) ? std::string(whenOutOfMemory) : std::string(failure.what());
 }
 

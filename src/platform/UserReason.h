@@ -17,12 +17,19 @@ inline constexpr std::string_view tooLargeToOpen = "It is too large to open: the
 // Memory ran out saving or exporting.
 inline constexpr std::string_view noMemoryToSave = "There is not enough memory to save it.";
 inline constexpr std::string_view noMemoryToExport = "There is not enough memory to export it.";
+// Memory ran out printing.
+inline constexpr std::string_view noMemoryToPrint = "There is not enough memory to print it.";
+// Memory ran out in work that had no sentence of its own.
+inline constexpr std::string_view noMemoryToFinish =
+    "There is not enough memory to finish what Velquine was doing. Your maps are open as they were.";
 
-// Whether the failure is memory running out: std::bad_alloc, or std::length_error (a length past what the
-// library can hold, asked for by a size read from outside).
+// Whether the failure is memory running out: std::bad_alloc (OutOfMemory among them), std::length_error (a length
+// past what the library can hold, asked for by a size read from outside), or a thread the system could not make
+// (std::system_error of EAGAIN or ENOMEM: its stack is memory too).
 bool isOutOfMemory(const std::exception& failure);
 
-// The failure's text for the user: whenOutOfMemory when memory ran out, else what().
+// The failure's text for the user: when memory ran out, the sentence an OutOfMemory carries, else whenOutOfMemory;
+// else what().
 std::string of(const std::exception& failure, std::string_view whenOutOfMemory);
 
 // What keeps the folder from taking a file, by the system's error number: "There is not enough free space in

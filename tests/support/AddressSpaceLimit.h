@@ -42,10 +42,10 @@ public:
     AddressSpaceLimit(const AddressSpaceLimit&) = delete;
     AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
 
-    // The address space this process has mapped now, in bytes.
-    static std::uint64_t mappedBytes()
+    // The address space this process (or the one of that id) has mapped now, in bytes.
+    static std::uint64_t mappedBytes(const std::string& process = "self")
     {
-        std::ifstream status("/proc/self/status");
+        std::ifstream status("/proc/" + process + "/status");
         std::string line;
         while (std::getline(status, line))
             if (line.starts_with("VmSize:"))

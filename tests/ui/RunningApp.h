@@ -56,6 +56,19 @@ public:
         if (AddressSpaceLimit::applies)
             addressSpaceLimit_ = bytes;
     }
+    // From now on the running program's address space may grow by `room` bytes at most beyond what it has mapped
+    // now: work that needs more fails, whatever the machine's speed, while what needs less goes on. False where no
+    // limit applies (AddressSpaceLimit::applies) or the limit could not be set.
+    bool limitAddressSpaceFromNow(rlim_t room)
+    {
+        const pid_t pid = pid_t(process_.processId());
+        const std::uint64_t mapped = AddressSpaceLimit::mappedBytes(std::to_string(pid));
+        rlimit limit{};
+        if (!AddressSpaceLimit::applies || mapped == 0 || ::prlimit(pid, RLIMIT_AS, nullptr, &limit) != 0)
+            return false;
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? mapped + room : std::min<rlim_t>(mapped + room, limit.rlim_max);
+        return ::prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0;
+    }
     // The next start sees a small empty disk of that many bytes at the folder of the home folder ("xdg_cache_home"),
     // in mounts of its own that nobody else sees; the start after it sees the folder as it was.
     void mountSmallDisk(const QString& folder, std::size_t bytes)

@@ -16,11 +16,13 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/OutOfMemory.h"
 #include "platform/SystemInformation.h"
 #include "platform/layer/Animator.h"
 #include "platform/layer/Layer.h"
@@ -92,12 +94,40 @@ public:
     };
 
     // Runs every job, calling finished(i) on the calling thread as each job i is done, and returns once all are.
+    // What a job or finished throws (memory running out) is thrown here once every job has ended, the first of it.
     void run(const std::vector<std::function<void()>>& jobs, std::size_t threads,
              const std::function<void(std::size_t)>& finished, Caller caller)
     {
         if (jobs.empty())
             return;
         const std::lock_guard runs(running_);
+        failure_ = nullptr;
+        runAll(jobs, threads, [&](std::size_t i) { attempt([&] { finished(i); }); }, caller);
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    struct Job {
+        const std::function<void()>* run;
+        std::size_t index;
+    };
+
+    // Runs the call; what it throws is kept for the end of the run (the first of it), on whichever thread.
+    void attempt(const std::function<void()>& call) noexcept
+    {
+        try {
+            call();
+        } catch (...) {
+            const std::lock_guard lock(failureMutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    }
+
+    void runAll(const std::vector<std::function<void()>>& jobs, std::size_t threads,
+                const std::function<void(std::size_t)>& finished, Caller caller)
+    {
         const std::size_t first = caller == Caller::works ? 1 : 0;
         {
             const std::lock_guard lock(mutex_);
@@ -112,7 +142,7 @@ public:
         }
         wake_.notify_all();
         if (caller == Caller::works) {
-            jobs.front()();
+            attempt(jobs.front());
             finished(0);
         }
         std::size_t left = jobs.size() - first;
@@ -129,7 +159,7 @@ public:
                 const Job job = queue_.front();
                 queue_.pop_front();
                 lock.unlock();
-                (*job.run)();
+                attempt(*job.run);
                 finished(job.index);
                 lock.lock();
                 --left;
@@ -141,12 +171,6 @@ public:
         }
     }
 
-private:
-    struct Job {
-        const std::function<void()>* run;
-        std::size_t index;
-    };
-
     void work()
     {
         std::unique_lock lock(mutex_);
@@ -155,7 +179,7 @@ private:
             const Job job = queue_.front();
             queue_.pop_front();
             lock.unlock();
-            (*job.run)();
+            attempt(*job.run);
             lock.lock();
             completed_.push_back(job.index);
             done_.notify_one();
@@ -169,6 +193,8 @@ private:
     std::deque<Job> queue_;
     std::deque<std::size_t> completed_;
     std::vector<QThread*> threads_;
+    std::mutex failureMutex_;
+    std::exception_ptr failure_;
 };
 
 double threadSeconds()
@@ -285,6 +311,7 @@ const QImage& LayerBandPainter::pictureFor(const QPainter& painter, const QRect&
     }
     if (picture_.size() != pixels)
         picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    OutOfMemory::unless(!picture_.isNull());
     // Cleared where the bands paint.
     const int rowBytes = deviceArea.width() * 4;
     for (int y = deviceArea.top(); y <= deviceArea.bottom(); ++y)

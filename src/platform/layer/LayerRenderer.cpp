@@ -551,15 +551,15 @@ std::optional<PictureView> pictureOf(Painting& p, const Layer& layer, bool cache
     const Rect extent = layer.subtreeExtent();
     if (extent.isEmpty())
         return std::nullopt;
-    const double x0 = std::min(sx * extent.minX(), sx * extent.maxX());
-    const double x1 = std::max(sx * extent.minX(), sx * extent.maxX());
-    const double y0 = std::min(sy * extent.minY(), sy * extent.maxY());
-    const double y1 = std::max(sy * extent.minY(), sy * extent.maxY());
+    const auto [x0, x1] = std::minmax({sx * extent.minX(), sx * extent.maxX()});
+    const auto [y0, y1] = std::minmax({sy * extent.minY(), sy * extent.maxY()});
     const int left = int(std::floor(x0)) - 1, top = int(std::floor(y0)) - 1;
     const int width = int(std::ceil(x1)) + 1 - left, height = int(std::ceil(y1)) + 1 - top;
     if (width <= 0 || height <= 0 || qint64(width) * height > maxPicturePixels)
         return std::nullopt;
     Picture picture{QImage(width, height, QImage::Format_ARGB32_Premultiplied), QPointF(left, top)};
+    if (picture.image.isNull()) // no memory for it: the layer is painted straight
+        return std::nullopt;
     picture.image.fill(Qt::transparent);
     {
         QPainter imagePainter(&picture.image);
