@@ -11,6 +11,7 @@
 #include "platform/DocumentControllerSupport.h"
 #include "platform/Log.h"
 #include "platform/LongWork.h"
+#include "platform/OutOfMemory.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RunLoop.h"
 #include "platform/UserReason.h"
@@ -169,8 +170,12 @@ std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(cons
             });
     };
     try {
-        // Read on a worker, the user waiting.
-        LongWork::wait(openingText(name), [&] { document = host_.makeDocument(path); }, offer);
+        // Read on a worker, the user waiting, through the door of long work that can run out of memory, as the
+        // window made for it below: the open ends with the report, and the other maps stay as they were.
+        if (!OutOfMemory::guard(UserReason::noMemoryToOpen(name), [&] {
+                LongWork::wait(openingText(name), [&] { document = host_.makeDocument(path); }, offer);
+            }))
+            return nullptr;
     } catch (const LongWork::Cancelled&) {
         VQ_LOG("openDocument(withContentsOf:)", "the open of " + path + " was cancelled");
         if (cancelled)
@@ -180,13 +185,17 @@ std::shared_ptr<Document> DocumentController::openDocumentWithContentsOfURL(cons
         return fail(UserReason::of(error, UserReason::tooLargeToOpen));
     }
     document->noteFileState();
-    // A file read into an untitled map (an outline) is noted by the path a document would keep of it.
-    RecentDocuments::note(document->fileURL() ? *document->fileURL() : documentPath(path));
     {
         // Its window is made on the main thread.
         LongWork::Busy busy(openingText(name));
-        addDocument(document);
+        if (!OutOfMemory::guard(UserReason::noMemoryToOpen(name), [&] { addDocument(document); })) {
+            removeDocument(*document); // before its window, whose close then ends nothing more
+            host_.closeDocumentWindow(*document);
+            return nullptr;
+        }
     }
+    // A file read into an untitled map (an outline) is noted by the path a document would keep of it.
+    RecentDocuments::note(document->fileURL() ? *document->fileURL() : documentPath(path));
     if (const std::string warning = document->readWarning(); !warning.empty())
         host_.showOpenWarning(*document, path, warning);
     return document;

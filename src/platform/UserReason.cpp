@@ -25,6 +25,11 @@ std::string UserReason::of(const std::exception& failure, std::string_view whenO
     return isOutOfMemory(failure) ? std::string(whenOutOfMemory) : std::string(failure.what());
 }
 
+std::string UserReason::noMemoryToOpen(const std::string& name)
+{
+    return "The document \u201c" + name + "\u201d could not be opened. " + std::string(tooLargeToOpen);
+}
+
 std::string UserReason::folderProblem(const std::string& folder, int errorNumber)
 {
     const std::string quoted = "\u201c" + folder + "\u201d";

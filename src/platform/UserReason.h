@@ -19,6 +19,8 @@ inline constexpr std::string_view noMemoryToSave = "There is not enough memory t
 inline constexpr std::string_view noMemoryToExport = "There is not enough memory to export it.";
 // Memory ran out printing.
 inline constexpr std::string_view noMemoryToPrint = "There is not enough memory to print it.";
+// Memory ran out opening the file of that name, reading it or making its window.
+std::string noMemoryToOpen(const std::string& name);
 // Memory ran out in work that had no sentence of its own.
 inline constexpr std::string_view noMemoryToFinish =
     "There is not enough memory to finish what Velquine was doing. Your maps are open as they were.";

@@ -180,7 +180,13 @@ public:
         document->setFileType("text");
         return document;
     }
-    void showDocument(const std::shared_ptr<Document>& d) override { log.push_back("show " + name(*d)); }
+    void showDocument(const std::shared_ptr<Document>& d) override
+    {
+        log.push_back("show " + name(*d));
+        // Memory running out while the document's window is made.
+        if (static_cast<const TextDocument&>(*d).text == "no room for its window")
+            throw std::bad_alloc();
+    }
     void bringDocumentForward(Document& d) override { log.push_back("front " + name(d)); }
     void closeDocumentWindow(Document& d) override
     {

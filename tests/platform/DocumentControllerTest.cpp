@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/OutOfMemory.h"
+
 using namespace velquine;
 using namespace velquine::test;
 
@@ -189,15 +191,25 @@ TEST_F(ControllerTest, ADocumentMakesItsOwnPathOfEveryPathItIsGivenOrSavedBy)
     EXPECT_EQ(readFile(top + "/realdir/m.txt"), "two");
 }
 
-// Memory running out while a file is read is told in a sentence of ours, never in the library's words.
-TEST_F(ControllerTest, AnOpenThatRunsOutOfMemoryIsToldInASentence)
+// Memory running out while a file is read (an import too), or while its window is made, ends the open through the
+// door of long work: its report tells it in a sentence of ours, never in the library's words, and nothing of the
+// file stays open.
+TEST_F(ControllerTest, AnOpenThatRunsOutOfMemoryEndsWithTheReportOfIt)
 {
+    std::vector<std::string> told;
+    OutOfMemory::setReporter([&told](const std::string& sentence) { told.push_back(sentence); });
     EXPECT_FALSE(controller.openDocumentWithContentsOfURL(write("huge.txt", "huge")));
     EXPECT_FALSE(controller.openDocumentWithContentsOfURL(write("long.txt", "long")));
-    EXPECT_EQ(host.log, (std::vector<std::string>{
-                            "open error huge.txt: It is too large to open: there is not enough memory for it.",
-                            "open error long.txt: It is too large to open: there is not enough memory for it."}));
+    EXPECT_FALSE(controller.openDocumentWithContentsOfURL(write("wide.txt", "no room for its window")));
+    RunLoop::drain();
+    OutOfMemory::setReporter(nullptr);
+    const std::string notOpened = "\u201d could not be opened. It is too large to open: there is not enough memory for it.";
+    EXPECT_EQ(told, (std::vector<std::string>{"The document \u201chuge.txt" + notOpened,
+                                              "The document \u201clong.txt" + notOpened,
+                                              "The document \u201cwide.txt" + notOpened}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"show wide.txt", "close wide.txt"}));
     EXPECT_TRUE(controller.documents().empty());
+    EXPECT_TRUE(RecentDocuments::paths().empty());
 }
 
 TEST_F(ControllerTest, ClosingAsksOnlyForUntitledChangesAndTheLastWindowQuits)

@@ -1,7 +1,8 @@
 // The real program with a map of 50,000 nodes, its address space limited once the map is open to what an edit and
 // its save need, and far less than drawing the whole map again takes: its PDF export, its image export and its print
 // each end with the report of memory running out. The program answers after (a child typed then is saved with the
-// rest), the map's file is as it was until then, and no file is left half written.
+// rest), the map's file is as it was until then, and no file is left half written. An import of a long outline into
+// the program limited alike ends so too.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ namespace {
 
 constexpr int mapNodes = 50000;
 // What the open program may take beyond what it holds, whatever the machine's speed. Measured on this map: an edit
-// and its save took 80 MB more; a print or a PDF export 650 MB, an image export 1.5 GB.
+// and its save took 80 MB more; a print or a PDF export 650 MB, an image export 1.5 GB; the import of the
+// outline below 900 MB into an empty map.
 constexpr rlim_t room = rlim_t(300) << 20;
 // The work fails as soon as its canvas cannot be built, but a busy machine is slow to open the map and to get there.
 constexpr int workPatience = 5 * waitPatience;
@@ -215,6 +217,33 @@ TEST(EndToEndMemory, AnImageExportOfFiftyThousandNodesWithoutTheMemoryEndsWithTh
     exportRunsOutOfMemory(session, window, session.file("Big.png"), "end-to-end-image-out-of-memory.png");
     EXPECT_FALSE(QFile::exists(session.file("Big.png")));
     answersAfterTheReport(session, window);
+}
+
+// An outline of 200,000 lines opened into the program limited once it has settled with an empty map: the import ends
+// with the report, leaving no window of its own, and the program goes on (it quits as asked).
+TEST(EndToEndMemory, AnImportOfTwoHundredThousandLinesWithoutTheMemoryEndsWithTheReport)
+{
+    if (!AddressSpaceLimit::applies)
+        GTEST_SKIP() << "The sanitizers' allocators end the program at an address-space limit";
+    QTemporaryDir home;
+    const QString outline = home.filePath(QStringLiteral("Outline.txt"));
+    {
+        QFile file(outline);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int line = 0; line < 200000; ++line)
+            file.write(QByteArray(line % 1000 == 0 ? 0 : line % 10 == 0 ? 1 : 2, '\t') + "Item " + QByteArray::number(line)
+                       + " of the outline\n");
+    }
+    RunningApp app(home.path());
+    app.start({});
+    const QString window = app.waitForWindow(QStringLiteral("Untitled"), workPatience);
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    ASSERT_TRUE(limited(app));
+    app.openWithThePanel(window, outline);
+    ASSERT_TRUE(reportAnswered(app, "end-to-end-import-out-of-memory.png")) << app.whyNoWindow().toStdString();
+    EXPECT_TRUE(windowsTitled(app, QStringLiteral("Untitled 2")).isEmpty()) << app.whyNoWindow().toStdString();
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
 }
 
 // Printed to the PDF file the print dialog offers (no printer is installed): the file the print began is gone.
