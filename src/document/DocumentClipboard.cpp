@@ -18,6 +18,7 @@
 #include "layout/NodeSizing.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/UserReason.h"
 
 namespace velquine {
 
@@ -321,6 +322,9 @@ std::optional<std::vector<Node>> DocumentClipboard::pasteFromPasteBoard(Point pa
         pictureRefusal_ = refused.what();
         return std::nullopt;
     } catch (const std::exception& error) {
+        // Memory running out is the caller's to tell.
+        if (UserReason::isOutOfMemory(error))
+            throw;
         // Running out of node identifiers: nothing of the paste is kept once the caller cancels.
         VQ_LOG(pasteName, error.what());
         return std::nullopt;
@@ -350,6 +354,8 @@ std::optional<std::vector<Node>> DocumentClipboard::pasteNodesFromPasteBoard(Poi
         picturesNotShown_ = DocumentPictures::readNow(decoded);
         placed = VQDocumentPasteboard::renumberedAndPlaced(decoded, pasteLocation);
     } catch (const std::exception& error) {
+        if (UserReason::isOutOfMemory(error))
+            throw;
         VQ_LOG(pasteNodesName, error.what());
         return std::nullopt;
     }

@@ -36,7 +36,8 @@ public:
     bool copyNodesToPasteBoard(const std::vector<Node>& nodes, Pasteboard& pasteBoard = Pasteboard::general()) const;
     bool canPaste(const Pasteboard& pasteBoard = Pasteboard::general()) const;
     // Whatever the pasteboard offers, into the selected nodes or as new nodes at the location; returns the
-    // pasted or changed nodes as stored (possibly none), or nothing when the paste failed.
+    // pasted or changed nodes as stored (possibly none), or nothing when the paste failed. Memory running out is
+    // thrown (std::bad_alloc), what was pasted so far left for the caller's session to cancel.
     std::optional<std::vector<Node>> pasteFromPasteBoard(Point pasteLocation, bool keepOriginalStyle,
                                                          Pasteboard& pasteBoard = Pasteboard::general());
     // A copied node list under fresh identifiers, its first node on the location; styled for this document

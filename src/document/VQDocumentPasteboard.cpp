@@ -14,6 +14,7 @@
 #include "platform/LongWork.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserReason.h"
 
 namespace velquine {
 
@@ -190,6 +191,9 @@ bool VQDocumentPasteboard::writeNodes(const Graph& graph, const std::vector<Node
         try {
             forms.data = Node::encodePropertyList(gathered);
         } catch (const std::exception& error) {
+            // Memory running out is the caller's to tell.
+            if (UserReason::isOutOfMemory(error))
+                throw;
             forms.error = error.what();
             return;
         }

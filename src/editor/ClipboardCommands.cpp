@@ -9,7 +9,9 @@
 #include "kit/CommandTable.h"
 #include "kit/ImageWell.h"
 #include "platform/Log.h"
+#include "platform/OutOfMemory.h"
 #include "platform/RunLoop.h"
+#include "platform/UserReason.h"
 
 #include <QPointer>
 
@@ -35,13 +37,21 @@ void ClipboardCommands::registerActions(const AddAction& addAction)
     addAction(commandSelector(Command::pasteNodeStyle), [this](const ActionItem*) { pasteNodeStyle(); });
 }
 
+// Copy, cut and paste pass through the door of long work that can run out of memory (thousands of nodes encoded in
+// every form, or parted and drawn): when memory runs out, the door tells the user and a cut or paste's session puts
+// the map back as it was.
 void ClipboardCommands::copy()
 {
     auto document = controller_.lockDocument();
     if (!document)
         return;
     auto selection = controller_.projectSelection();
-    if (selection.empty() || !DocumentClipboard(*document).copyNodesToPasteBoard(selection))
+    bool copied = false;
+    if (!OutOfMemory::guard(UserReason::noMemoryToCopy, [&] {
+            copied = !selection.empty() && DocumentClipboard(*document).copyNodesToPasteBoard(selection);
+        }))
+        return;
+    if (!copied)
         failed("copy(_:)", __LINE__, "copy failed");
 }
 
@@ -52,11 +62,16 @@ void ClipboardCommands::cut()
         return;
     GraphViewController::CommandSession session = controller_.openSession(*document, "Cut Nodes");
     auto selection = controller_.projectSelection();
-    if (!selection.empty() && DocumentClipboard(*document).cutNodesToPasteBoard(selection)) {
+    bool cut = false;
+    const bool enoughMemory = OutOfMemory::guard(UserReason::noMemoryToCut, [&] {
+        cut = !selection.empty() && DocumentClipboard(*document).cutNodesToPasteBoard(selection);
+    });
+    if (enoughMemory && cut) {
         controller_.commitSession(*document);
         return;
     }
-    failed("cut(_:)", __LINE__, "cut failed");
+    if (enoughMemory)
+        failed("cut(_:)", __LINE__, "cut failed");
     controller_.cancelSession(*document, session);
 }
 
@@ -75,7 +90,18 @@ void ClipboardCommands::paste(bool keepOriginalStyle)
     GraphViewController::CommandSession session =
         controller_.openSession(*document, keepOriginalStyle ? "Paste" : "Paste and Match Style");
     DocumentClipboard clipboard(*document);
-    const bool pasted = clipboard.pasteFromPasteBoard(location, keepOriginalStyle).has_value();
+    bool pasted = false;
+    const bool enoughMemory = OutOfMemory::guard(UserReason::noMemoryToPaste, [&] {
+        pasted = clipboard.pasteFromPasteBoard(location, keepOriginalStyle).has_value();
+        if (pasted) {
+            DocumentLayout(*document).autoLayoutGraph(false);
+            DocumentLayout(*document).resolveCollisions();
+        }
+    });
+    if (!enoughMemory) {
+        controller_.cancelSession(*document, session);
+        return;
+    }
     const bool told = tellPicturesNotShown(clipboard);
     if (!pasted) {
         // A picture refused says why, with no beep besides.
@@ -86,8 +112,6 @@ void ClipboardCommands::paste(bool keepOriginalStyle)
         controller_.cancelSession(*document, session);
         return;
     }
-    DocumentLayout(*document).autoLayoutGraph(false);
-    DocumentLayout(*document).resolveCollisions();
     controller_.commitSession(*document);
 }
 

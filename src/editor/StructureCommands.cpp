@@ -8,7 +8,9 @@
 #include "kit/Beep.h"
 #include "kit/CommandTable.h"
 #include "kit/ImageWell.h"
+#include "platform/OutOfMemory.h"
 #include "platform/RunLoop.h"
+#include "platform/UserReason.h"
 
 namespace velquine {
 
@@ -211,7 +213,11 @@ void StructureCommands::duplicateNodeTree()
         return;
     GraphViewController::CommandSession session = controller_.openSession(*document, "Duplicate Nodes");
     DocumentClipboard clipboard(*document);
-    if (clipboard.duplicateSelectedNodes()) {
+    // Through the door of long work that can run out of memory, as a paste: the map is put back as it was.
+    bool duplicated = false;
+    const bool enoughMemory = OutOfMemory::guard(UserReason::noMemoryToDuplicate,
+                                                 [&] { duplicated = clipboard.duplicateSelectedNodes().has_value(); });
+    if (enoughMemory && duplicated) {
         controller_.commitSession(*document);
         return;
     }

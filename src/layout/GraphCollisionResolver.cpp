@@ -14,6 +14,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include "platform/Log.h"
+#include "platform/OutOfMemory.h"
 
 namespace velquine {
 
@@ -28,6 +29,12 @@ constexpr int kMaxSettlingPasses = 128;
 // From this many bodies on, shapes are indexed in a spatial hash of about one cell per body, up to this many.
 constexpr std::size_t kHashedFromBodies = 1000;
 constexpr std::size_t kMaxHashCells = 1u << 24;
+// The physics library checks none of its allocations and ends the process on memory it cannot have: the room a
+// simulation takes is asked for before it starts and before each step, so that memory running short ends it in
+// our code (OutOfMemory). Measured: 50,000 nodes pasted onto a copy of themselves, every body moving, took 12 KB
+// a body at most; a held body, its share of the index and our lists, far less.
+constexpr std::size_t kRoomPerMovingBody = std::size_t(16) << 10;
+constexpr std::size_t kRoomPerBody = std::size_t(1) << 10;
 // Passes that a free body must have stood still, and away from moving bodies, before it is held in place.
 constexpr int kStillPasses = 2;
 // Frames spanning more cells than this along a side are compared with every frame instead of by cell.
@@ -150,7 +157,12 @@ public:
         return body;
     }
 
-    void step() { cpSpaceStep(space_, kTimeStep); }
+    // A step of the space, with that many bodies moving.
+    void step(std::size_t moving)
+    {
+        OutOfMemory::requireRoom(std::min(moving * kRoomPerMovingBody, OutOfMemory::roomForAPart));
+        cpSpaceStep(space_, kTimeStep);
+    }
 
     // Calls visit with every body that touched the given one in the last step, held or not.
     template <typename Visit>
@@ -374,7 +386,7 @@ GraphCollisionResolver::Settling settle(Simulation& simulation, const std::vecto
 
     GraphCollisionResolver::Settling done;
     const auto step = [&] {
-        simulation.step();
+        simulation.step(active.size());
         ++done.steps;
         done.bodySteps += active.size();
     };
@@ -538,7 +550,9 @@ std::vector<Node> GraphCollisionResolver::resolve(const std::vector<Node>& nodes
     }
 
     std::vector<Node> result = nodes;
+    const auto movingAtStart = std::size_t(std::count(meets.begin(), meets.end(), char(1)));
     const auto simulate = [&] {
+        OutOfMemory::requireRoom(placed.size() * kRoomPerBody + movingAtStart * kRoomPerMovingBody);
         Simulation simulation(cellSize, placed.size());
         // One entry per input node; nodes not placed have none.
         std::vector<cpBody*> bodyOf(nodes.size(), nullptr);
@@ -561,7 +575,6 @@ std::vector<Node> GraphCollisionResolver::resolve(const std::vector<Node>& nodes
                 result[i].center = settledCenter(nodes[i].center, positionOf(bodyOf[i]));
         }
     };
-    const auto movingAtStart = std::size_t(std::count(meets.begin(), meets.end(), char(1)));
     if (runLong && movingAtStart >= longFromBodies)
         runLong(simulate);
     else

@@ -48,7 +48,8 @@ public:
     // positions reached are returned. When the bound on the work stops the simulation first, one debug line says
     // so ("Stopped at the bound on the work after ", with the steps taken, the bodies simulated over them, the
     // bound and the bodies that moved in the last step), and the positions reached are returned. Never throws for
-    // any node values.
+    // any node values; throws OutOfMemory, before the simulation or between its steps, when memory is too short for
+    // it (the library it runs on would end the process).
     //
     // A simulation that starts with at least longFromBodies bodies moving (a big tree pasted or duplicated onto
     // the map) costs the most, with every body of a big map to make: when runLong is given, it is handed the

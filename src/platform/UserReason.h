@@ -17,8 +17,13 @@ inline constexpr std::string_view tooLargeToOpen = "It is too large to open: the
 // Memory ran out saving or exporting.
 inline constexpr std::string_view noMemoryToSave = "There is not enough memory to save it.";
 inline constexpr std::string_view noMemoryToExport = "There is not enough memory to export it.";
-// Memory ran out printing.
+// Memory ran out printing, copying, or changing the map through the clipboard (which is left as it was).
 inline constexpr std::string_view noMemoryToPrint = "There is not enough memory to print it.";
+inline constexpr std::string_view noMemoryToCopy = "There is not enough memory to copy it.";
+inline constexpr std::string_view noMemoryToCut = "There is not enough memory to cut it: the map is as it was.";
+inline constexpr std::string_view noMemoryToPaste = "There is not enough memory to paste it: the map is as it was.";
+inline constexpr std::string_view noMemoryToDuplicate =
+    "There is not enough memory to duplicate it: the map is as it was.";
 // Memory ran out opening the file of that name, reading it or making its window.
 std::string noMemoryToOpen(const std::string& name);
 // Memory ran out in work that had no sentence of its own.

@@ -1,13 +1,15 @@
 // The real program with a map of 50,000 nodes, its address space limited once the map is open to what an edit and
-// its save need, and far less than drawing the whole map again takes: its PDF export, its image export and its print
-// each end with the report of memory running out. The program answers after (a child typed then is saved with the
-// rest), the map's file is as it was until then, and no file is left half written. An import of a long outline into
-// the program limited alike ends so too.
+// its save need, and far less than drawing the whole map again, copying or pasting it takes: its PDF export, its
+// image export, its print, a copy and a paste of all its nodes each end with the report of memory running out. The
+// program answers after (a child typed then is saved with the rest, and nothing pasted), the map's file is as it was
+// until then, and no file is left half written. An import of a long outline into the program limited alike ends so
+// too.
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -26,8 +28,8 @@ namespace {
 
 constexpr int mapNodes = 50000;
 // What the open program may take beyond what it holds, whatever the machine's speed. Measured on this map: an edit
-// and its save took 80 MB more; a print or a PDF export 650 MB, an image export 1.5 GB; the import of the
-// outline below 900 MB into an empty map.
+// and its save took 80 MB more; a print or a PDF export 650 MB, an image export 1.5 GB, a copy of every node
+// 450 MB, their paste 1 GB and more; the import of the outline below 900 MB into an empty map.
 constexpr rlim_t room = rlim_t(300) << 20;
 // The work fails as soon as its canvas cannot be built, but a busy machine is slow to open the map and to get there.
 constexpr int workPatience = 5 * waitPatience;
@@ -69,6 +71,16 @@ QStringList windowsTitled(const RunningApp& app, const QString& title)
                     QStringLiteral("--pid"), QString::number(app.processId()), QStringLiteral("--name"),
                     u'^' + QRegularExpression::escape(title) + u'$'})
         .split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Whether the clipboard offers the format.
+bool clipboardOffers(const QString& format)
+{
+    QProcess targets;
+    targets.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                            QStringLiteral("TARGETS"), QStringLiteral("-o")});
+    targets.waitForFinished(waitPatience);
+    return QString::fromUtf8(targets.readAllStandardOutput()).split(u'\n').contains(format);
 }
 
 // Whether the program runs (its end noticed at once).
@@ -217,6 +229,42 @@ TEST(EndToEndMemory, AnImageExportOfFiftyThousandNodesWithoutTheMemoryEndsWithTh
     exportRunsOutOfMemory(session, window, session.file("Big.png"), "end-to-end-image-out-of-memory.png");
     EXPECT_FALSE(QFile::exists(session.file("Big.png")));
     answersAfterTheReport(session, window);
+}
+
+// Every node copied, and pasted once the program is limited: the report comes, and the map is as it was.
+TEST(EndToEndMemory, APasteOfFiftyThousandNodesWithoutTheMemoryEndsWithTheReport)
+{
+    if (!AddressSpaceLimit::applies)
+        GTEST_SKIP() << "The sanitizers' allocators end the program at an address-space limit";
+    BigMapSession session(0);
+    RunningApp& app = session.app();
+    const QString window = session.opened();
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
+    ASSERT_TRUE(within(workPatience, [] { return clipboardOffers(QStringLiteral("io.kelvarn.velquine.pb.nodes.plist")); }));
+    RunningApp::keys(window, {QStringLiteral("Home")}); // the root alone selected again
+    ASSERT_TRUE(limited(app));
+    RunningApp::keys(window, {QStringLiteral("ctrl+v")});
+    ASSERT_TRUE(reportAnswered(app, "end-to-end-paste-out-of-memory.png")) << app.whyNoWindow().toStdString();
+    answersAfterTheReport(session, window);
+}
+
+// Every node copied once the program is limited (the copy encodes them in every form the clipboard offers): the
+// report comes, the clipboard offers none of them, and the program quits as asked, the map as it was.
+TEST(EndToEndMemory, ACopyOfFiftyThousandNodesWithoutTheMemoryEndsWithTheReport)
+{
+    if (!AddressSpaceLimit::applies)
+        GTEST_SKIP() << "The sanitizers' allocators end the program at an address-space limit";
+    BigMapSession session(0);
+    RunningApp& app = session.app();
+    const QString window = session.openedAndLimited();
+    ASSERT_FALSE(window.isEmpty()) << app.output().toStdString();
+    RunningApp::keys(window, {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
+    ASSERT_TRUE(reportAnswered(app, "end-to-end-copy-out-of-memory.png")) << app.whyNoWindow().toStdString();
+    EXPECT_FALSE(clipboardOffers(QStringLiteral("io.kelvarn.velquine.pb.nodes.plist")));
+    RunningApp::keys(window, {QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
+    EXPECT_TRUE(session.mapAsItWas());
 }
 
 // An outline of 200,000 lines opened into the program limited once it has settled with an empty map: the import ends
