@@ -514,7 +514,6 @@ TEST_F(ControllerTest, ARecoveredMapsFirstSaveAsksNothing)
     const QString folder = dir.filePath(QStringLiteral("recovery"));
     EarlierProgram earlier(folder, std::chrono::milliseconds(30));
     auto& first = earlier.controller;
-    ScriptedHost& firstHost = earlier.host;
     auto& document = static_cast<TextDocument&>(*first->openDocumentWithContentsOfURL(write("a.txt", "one")));
     QThread::msleep(20); // fixed: the clock moves on, so the save gives the file a modification time of its own
     document.edit("committed");
