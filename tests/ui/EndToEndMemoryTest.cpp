@@ -15,10 +15,9 @@
 #include <memory>
 #include <optional>
 
-#include "document/DocumentFactory.h"
-#include "document/VQDocument.h"
 #include "exportui/ExportWindowController.h"
 #include "platform/UserDefaults.h"
+#include "OpeningMaps.h"
 #include "RunningApp.h"
 
 using namespace velquine;
@@ -34,27 +33,11 @@ constexpr rlim_t room = rlim_t(300) << 20;
 // The work fails as soon as its canvas cannot be built, but a busy machine is slow to open the map and to get there.
 constexpr int workPatience = 5 * waitPatience;
 
-// A saved map of 50,000 nodes, ten children to a node, on a grid 250 nodes wide: 16,000 × 9,000 points with the
-// margin an export adds, fewer pixels than an image may have. Its root, "Big root", is selected.
+// A map of 50,000 nodes on a grid 250 nodes wide: 16,000 × 9,000 points with the margin an export adds, fewer pixels
+// than an image may have. Its root, "Big root", is selected.
 void writeGridMap(const QString& path)
 {
-    auto document = DocumentFactory::makeUntitledDocument();
-    VQProject& project = document->projectForLoading();
-    for (int i = 1; i <= mapNodes; ++i) {
-        const std::optional<std::int64_t> parent = i > 1 ? std::optional<std::int64_t>((i - 2) / 10 + 1) : std::nullopt;
-        Node node(i, parent, i == 1 ? project.projectStyle.current.rootNodeStyle : project.projectStyle.current.subNodeStyle);
-        node.title = i == 1 ? std::string("Big root") : "Node " + std::to_string(i);
-        node.center = {double(i % 250) * 50.0, double(i / 250) * 36.0};
-        node.size = {42.0, 28.0};
-        for (std::int64_t child = std::int64_t(i - 1) * 10 + 2; child <= std::min<std::int64_t>(std::int64_t(i) * 10 + 1, mapNodes);
-             ++child)
-            node.childrenUIDs.push_back(child);
-        project.graph.setNode(node, i);
-    }
-    project.setSelectedNodes({*project.graph.node(1)});
-    std::optional<std::string> error;
-    ASSERT_TRUE(document->writeToURL(path.toStdString(), std::string(VQDocument::documentType), &error))
-        << error.value_or("");
+    writeBigMap(path, mapNodes, std::nullopt, MapGrid{250, {50.0, 36.0}, {42.0, 28.0}, true});
 }
 
 QByteArray digestOf(const QString& path)

@@ -24,10 +24,18 @@
 
 namespace velquine::testing {
 
+// How a big map's nodes lie: in rows of so many, so far apart, each of one size.
+struct MapGrid {
+    int columns = 1000;
+    Size pitch{200.0, 44.0};
+    Size nodeSize{120.0, 32.0};
+    bool rootSelected = false;
+};
+
 // A saved map of the given number of nodes, ten children to a node, its root "Big root"; big enough, at 120,000
 // nodes and more, that its open shows the progress window for some seconds. A root given a size is selected and
 // that large, so that a click anywhere near the middle of a window showing it lands on it.
-inline void writeBigMap(const QString& path, int count, std::optional<Size> rootSize = std::nullopt)
+inline void writeBigMap(const QString& path, int count, std::optional<Size> rootSize = std::nullopt, MapGrid grid = {})
 {
     auto document = DocumentFactory::makeUntitledDocument();
     VQProject& project = document->projectForLoading();
@@ -35,8 +43,8 @@ inline void writeBigMap(const QString& path, int count, std::optional<Size> root
         const std::optional<std::int64_t> parent = i > 1 ? std::optional<std::int64_t>((i - 2) / 10 + 1) : std::nullopt;
         Node node(i, parent, i == 1 ? project.projectStyle.current.rootNodeStyle : project.projectStyle.current.subNodeStyle);
         node.title = i == 1 ? std::string("Big root") : "Node " + std::to_string(i);
-        node.center = {double(i % 1000) * 200.0, double(i / 1000) * 44.0};
-        node.size = {120.0, 32.0};
+        node.center = {double(i % grid.columns) * grid.pitch.width, double(i / grid.columns) * grid.pitch.height};
+        node.size = grid.nodeSize;
         if (i == 1 && rootSize) {
             node.center = {-rootSize->width, -rootSize->height};
             node.size = *rootSize;
@@ -46,7 +54,7 @@ inline void writeBigMap(const QString& path, int count, std::optional<Size> root
             node.childrenUIDs.push_back(child);
         project.graph.setNode(node, i);
     }
-    if (rootSize)
+    if (rootSize || grid.rootSelected)
         project.selectedNodeUIDs = {1};
     std::optional<std::string> error;
     ASSERT_TRUE(document->writeToURL(path.toStdString(), std::string(VQDocument::documentType), &error))
