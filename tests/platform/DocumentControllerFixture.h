@@ -3,6 +3,7 @@
 // The document controller under test: a plain text document, a host that answers its questions as scripted and
 // records what it was asked, and the fixture that runs the controller with them.
 
+#include "base/FilePaths.h"
 #include "platform/DocumentController.h"
 #include "support/Patience.h"
 
@@ -348,6 +349,15 @@ struct ControllerTest : ::testing::Test {
     TextDocument& open(const char* name, const std::string& text)
     {
         return static_cast<TextDocument&>(*controller.openDocumentWithContentsOfURL(write(name, text)));
+    }
+    // Folders realdir/deep and jump -> realdir/deep in the test's folder, so that jump/.. is realdir to the kernel
+    // while a name beside jump is another file; returns the test's folder as the kernel names it.
+    std::string linkedFolders() const
+    {
+        const std::string top = canonicalPath(dir.path().toStdString());
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(top + "/realdir/deep")));
+        std::filesystem::create_symlink("realdir/deep", top + "/jump");
+        return top;
     }
 };
 

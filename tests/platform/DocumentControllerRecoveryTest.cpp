@@ -48,9 +48,7 @@ std::vector<std::string> textsShown(const DocumentController& controller)
 // reaches the file by, realdir/m.txt, and saves into it, never into the m.txt beside jump.
 TEST_F(ControllerTest, ARecoveredMapKeepsThePathTheKernelReachesItsFileBy)
 {
-    const std::string top = canonicalPath(dir.path().toStdString());
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(top + "/realdir/deep")));
-    std::filesystem::create_symlink("realdir/deep", top + "/jump");
+    const std::string top = linkedFolders();
     write("realdir/m.txt", "one");
     write("m.txt", "by the names");
     const QString folder = dir.filePath(QStringLiteral("recovery"));

@@ -115,9 +115,7 @@ TEST_F(ControllerTest, OpeningTwiceBringsTheWindowForwardAndFailuresAreShownWith
 // is noted by the same rule. So do the paths of the command line, relative ones too, and of Open Recent.
 TEST_F(ControllerTest, ADocumentKeepsThePathTheKernelReachesItsFileBy)
 {
-    const std::string top = canonicalPath(dir.path().toStdString());
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(top + "/realdir/deep")));
-    std::filesystem::create_symlink("realdir/deep", top + "/jump");
+    const std::string top = linkedFolders();
     write("realdir/m.txt", "one");
     write("m.txt", "by the names");
 
@@ -166,9 +164,7 @@ TEST_F(ControllerTest, ADocumentKeepsThePathTheKernelReachesItsFileBy)
 // into its own file (the probe and the retries of a failed save count on that).
 TEST_F(ControllerTest, ADocumentMakesItsOwnPathOfEveryPathItIsGivenOrSavedBy)
 {
-    const std::string top = canonicalPath(dir.path().toStdString());
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(top + "/realdir/deep")));
-    std::filesystem::create_symlink("realdir/deep", top + "/jump");
+    const std::string top = linkedFolders();
     TextDocument document;
     const QString started = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(top + "/jump")));
